@@ -1,0 +1,249 @@
+// The emulated DOS: drive letters mapped onto host folders, DOS paths with
+// 8.3 names, file handles, directory search, disk queries, IOCTL, absolute
+// sectors, the memory control block chain and the environment.
+//
+// Every call returns a DOS error code (0 = success) the way INT 21h sets AX
+// with the carry flag, so callers read like the DOS programs they replace.
+// A DOS path never leaves its drive's host folder: that folder is the
+// program's sandbox.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dosinst {
+
+class Memory;
+
+// DOS error codes used here.
+namespace doserr {
+inline constexpr int OK = 0;
+inline constexpr int INVALID_FUNCTION = 1;
+inline constexpr int FILE_NOT_FOUND = 2;
+inline constexpr int PATH_NOT_FOUND = 3;
+inline constexpr int TOO_MANY_OPEN = 4;
+inline constexpr int ACCESS_DENIED = 5;
+inline constexpr int INVALID_HANDLE = 6;
+inline constexpr int MCB_DESTROYED = 7;
+inline constexpr int INSUFFICIENT_MEMORY = 8;
+inline constexpr int INVALID_DRIVE = 15;
+inline constexpr int CURRENT_DIRECTORY = 16;  // rmdir of a current directory
+inline constexpr int NOT_SAME_DEVICE = 17;
+inline constexpr int NO_MORE_FILES = 18;
+inline constexpr int WRITE_PROTECTED = 19;
+inline constexpr int NOT_READY = 21;
+inline constexpr int WRITE_FAULT = 29;
+inline constexpr int READ_FAULT = 30;
+inline constexpr int GENERAL_FAILURE = 31;
+inline constexpr int DISK_FULL = 39;  // reported by the fault injector for writes
+inline constexpr int FILE_EXISTS = 80;
+}  // namespace doserr
+
+// File attributes.
+namespace dosattr {
+inline constexpr uint8_t READ_ONLY = 0x01;
+inline constexpr uint8_t HIDDEN = 0x02;
+inline constexpr uint8_t SYSTEM = 0x04;
+inline constexpr uint8_t VOLUME = 0x08;
+inline constexpr uint8_t DIRECTORY = 0x10;
+inline constexpr uint8_t ARCHIVE = 0x20;
+}  // namespace dosattr
+
+enum class DriveType { hard_disk, floppy, network, cdrom };
+
+struct DriveMapping {
+  char letter = 'C';        // 'A' .. 'Z'
+  std::string host_dir;     // empty: a drive with no disk (not ready)
+  DriveType type = DriveType::hard_disk;
+  std::string label;        // volume label, empty for none
+  bool read_only = false;
+};
+
+// One memory control block of the emulated chain.
+struct McbBlock {
+  char type = 'M';         // 'M', 'Z', or anything else for a broken chain
+  uint16_t owner = 0;      // 0 free, else the owner's PSP segment
+  uint16_t paragraphs = 0;
+};
+
+struct DosConfig {
+  std::vector<DriveMapping> drives;
+  uint8_t version_major = 6;
+  uint8_t version_minor = 22;
+  // The DOS environment (NAME -> value). Names are kept as given; lookup by
+  // the caller is with an upper-cased name.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // The program's own path as DOS gives it (argument zero), e.g.
+  // "A:\INSTALL.EXE"; set by the host command line.
+  std::string program_path = "C:\\INSTALL.EXE";
+};
+
+// Free-space query (INT 21h 36h).
+struct DiskFree {
+  uint16_t sectors_per_cluster = 0xFFFF;  // 0xFFFF: invalid drive
+  uint16_t free_clusters = 0;
+  uint16_t bytes_per_sector = 0;
+  uint16_t total_clusters = 0;
+};
+
+// One directory entry of a search.
+struct FindEntry {
+  uint8_t attr = 0;
+  uint16_t time = 0, date = 0;
+  uint32_t size = 0;
+  std::string name;
+};
+
+// The entry found by find_first / find_next, with the search state.
+struct FindData {
+  uint8_t attr = 0;
+  uint16_t time = 0, date = 0;
+  uint32_t size = 0;
+  std::string name;  // 8.3 DOS name as DOS reports it ("README.TXT")
+  // search state
+  std::vector<FindEntry> pending;
+};
+
+// Calls that tests can make fail (root ignores permissions, so a full disk
+// or a refused open cannot be produced otherwise).
+enum class DosOp { open, create, read, write, close, unlink, rename, mkdir, rmdir, set_attr, replace };
+struct DosFault {
+  DosOp op = DosOp::write;
+  std::string path_contains;  // matched against the upper-case DOS path; empty matches all
+  int error = doserr::DISK_FULL;
+  int skip = 0;   // let this many matching calls succeed first
+  int times = -1; // how many calls fail afterwards; -1 for ever
+};
+
+class Dos {
+ public:
+  explicit Dos(DosConfig config = {});
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // Writes the list of lists and the default MCB chain into memory. Called
+  // by the Machine after construction.
+  void attach_memory(Memory* memory);
+
+  // --- version, environment
+  uint8_t version_major() const;
+  uint8_t version_minor() const;
+  std::optional<std::string> getenv(const std::string& upper_name) const;
+  const std::vector<std::pair<std::string, std::string>>& environment() const;
+  void setenv(const std::string& name, const std::string& value);
+  const std::string& program_path() const;
+
+  // --- critical errors (INT 24h). The program installs a handler; a call
+  // that meets a not-ready or write-protected drive calls it and fails with
+  // error 2 (handle calls) or the call's own code. No prompt is ever shown.
+  void set_critical_error_handler(std::function<void()> handler);
+
+  // --- drives. Drive numbers: 0 = A. `drive_or_default` 0 = current, 1 = A.
+  int current_drive() const;
+  int set_current_drive(int drive);         // 0 = A; INVALID_DRIVE if unmapped
+  bool drive_valid(int drive) const;        // 0 = A
+  int last_drive() const;                   // highest mapped drive number
+  const DriveMapping* mapping(int drive) const;  // 0 = A; null if unmapped
+
+  // Current directory of a drive without drive and leading backslash
+  // ("GAMES\X", "" for the root); INT 21h 47h.
+  int current_dir(int drive_or_default, std::string& out) const;
+  int chdir(const std::string& path);
+  int mkdir(const std::string& path);
+  int rmdir(const std::string& path);
+
+  // --- paths
+  // Canonical full DOS path "C:\DIR\FILE.EXT" (upper case, 8.3, "." and ".."
+  // resolved, never above the root); INVALID_DRIVE or PATH_NOT_FOUND.
+  int canonical(const std::string& path, std::string& out) const;
+  // The host path that a DOS path names (the file need not exist, its
+  // directory must). Existing entries are matched ignoring letter case.
+  int host_path(const std::string& path, std::string& out) const;
+  // The DOS path of a host file or folder inside some mapping, if any.
+  std::optional<std::string> dos_path_of_host(const std::string& host) const;
+
+  // --- handles (INT 21h 3Ch-42h). Modes: 0 read, 1 write, 2 read/write.
+  int open(const std::string& path, int mode, uint16_t& handle);
+  int create(const std::string& path, uint8_t attr, uint16_t& handle);  // truncates
+  int read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got);
+  // A write of 0 bytes cuts the file at the current position, as DOS does.
+  int write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& written);
+  // whence 0 start, 1 current, 2 end.
+  int seek(uint16_t handle, int32_t offset, int whence, uint32_t& position);
+  int length(uint16_t handle, uint32_t& length);
+  int close(uint16_t handle);
+  int unlink(const std::string& path);
+  int rename(const std::string& from, const std::string& to);  // same drive, target must not exist
+  int get_attr(const std::string& path, uint16_t& attr) const;
+  int set_attr(const std::string& path, uint16_t attr);
+  // Puts the complete file `from` in the place of `to` at once (the host's
+  // atomic rename), replacing it. Internal service for rewriting INI and
+  // start-up files; no script command reaches it.
+  int replace(const std::string& from, const std::string& to);
+  // Same host file? (a copy onto its own source must fail)
+  bool same_file(const std::string& a, const std::string& b) const;
+
+  // --- directory search (INT 21h 4Eh/4Fh)
+  int find_first(const std::string& pattern, uint8_t attr, FindData& out);
+  int find_next(FindData& data);
+
+  // --- disks
+  DiskFree free_space(int drive_or_default);
+  // IOCTL 4409h: DX attribute word (bit 12 set: remote).
+  int ioctl_remote(int drive_or_default, uint16_t& dx);
+  // IOCTL 440Eh: logical drive map (AL = 0 when only one letter maps the
+  // drive, else the letter last used for it, 1 = A).
+  int ioctl_logical_map(int drive_or_default, uint8_t& al);
+  // IOCTL 440Dh CL=60h: device type of the block device (5 hard disk,
+  // 7 floppy of 1.44 MB ...).
+  int ioctl_device_type(int drive_or_default, uint8_t& device_type);
+  // INT 25h / 26h, drive 0 = A. Answered from readiness and write
+  // permission; nothing is ever written to the host.
+  int read_sector(int drive, uint32_t sector, uint8_t* buffer512);
+  int write_sector(int drive, uint32_t sector, const uint8_t* buffer512);
+
+  // --- memory: list of lists (INT 21h 52h) and the MCB chain.
+  void list_of_lists(uint16_t& es, uint16_t& bx) const;
+  uint16_t psp_segment() const;
+  // Replaces the chain (tests); the first block is placed where the word
+  // before the list of lists points.
+  void set_mcb_chain(const std::vector<McbBlock>& blocks);
+
+  // --- fault injection for tests
+  void inject_fault(const DosFault& fault);
+  void clear_faults();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Line-oriented text stream over a DOS handle: reads turn CR LF into LF and
+// stop at Ctrl-Z; writes turn LF into CR LF. Used by the script's numbered
+// files and the INI and start-up file code.
+class TextStream {
+ public:
+  TextStream(Dos& dos, uint16_t handle) : dos_(&dos), handle_(handle) {}
+  // Reads up to `max` characters of one line (without its line end) into
+  // `line`; false at end of file. A longer line is returned in pieces.
+  bool read_line(std::string& line, size_t max);
+  bool at_eof();
+  int write(const std::string& text);  // LF becomes CR LF
+  uint16_t handle() const { return handle_; }
+
+ private:
+  Dos* dos_;
+  uint16_t handle_;
+  std::string buffer_;
+  size_t pos_ = 0;
+  bool eof_ = false;
+  bool fill();
+};
+
+}  // namespace dosinst

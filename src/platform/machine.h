@@ -1,0 +1,151 @@
+// The emulated PC: memory with the BIOS data area and video memory, the
+// INT 10h vector, keyboard, timer, mouse, speaker, I/O ports, the processor
+// model and DOS. One Machine is one computer; a test makes a fresh one.
+//
+// The system's code calls these services; they never call the system back,
+// except through the INT 10h vector, which the system may replace.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cpu_model.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "platform/regs.h"
+#include "platform/video_hardware.h"
+
+namespace dosinst {
+
+class Machine;
+
+// A tone of the PC speaker: frequency in Hz, from tick `start` to tick `end`
+// (end 0 while it still sounds).
+struct Tone {
+  uint32_t frequency = 0;
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
+// What a front end (headless or terminal) does when the program waits.
+// The Machine calls these from inside its polling services; a front end
+// delivers input by calling push_key / set_mouse, or ends the run by
+// throwing (KeysExhausted, ProgramExit).
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // INT 16h 00h found the keyboard buffer empty. Must leave a key in the
+  // buffer (blocking until one is typed) or throw.
+  virtual void wait_key(Machine& m) = 0;
+  // INT 16h 01h found the buffer empty; `streak` counts the empty polls in a
+  // row (1 for the first). Terminal: sleep a few ms or until input.
+  virtual void key_poll_empty(Machine& m, unsigned streak) = 0;
+  // INT 33h 03h was called; `reads` counts the reads since the last mouse
+  // entry was delivered (1 for the first).
+  virtual void mouse_read(Machine& m, unsigned reads) = 0;
+  // INT 1Ah 00h found the same tick count as the read before it.
+  // Headless: advance the virtual clock by one tick. Terminal: sleep until
+  // the next tick.
+  virtual void tick_unchanged(Machine& m) = 0;
+  // The speaker started or stopped a tone.
+  virtual void tone_changed(Machine& /*m*/, const Tone& /*t*/) {}
+  // Console text: characters written by teletype output before the program
+  // drew anything else (usage text, start-up errors). Code page 437 bytes.
+  virtual void console_text(Machine& /*m*/, uint8_t /*c*/) {}
+};
+
+struct MouseState {
+  uint16_t x = 0;  // pixels, column * 8
+  uint16_t y = 0;  // pixels, row * 8
+  uint16_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+};
+
+struct MachineConfig {
+  CpuKind cpu = CpuKind::modern;
+  std::string video = "vga";  // adapter names joined by "+", see VideoHardware
+  bool mouse_present = false;
+  bool virtual_clock = true;  // headless: ticks move only when polled
+  DosConfig dos;
+};
+
+using InterruptHandler = std::function<void(Machine&, Regs&)>;
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Memory memory;
+  VideoHardware video;
+  CpuModel cpu;
+  Dos dos;
+
+  void set_front_end(FrontEnd* f) { front_ = f; }
+  FrontEnd* front_end() const { return front_; }
+
+  // --- INT 10h: through the vector, so the system may hook it.
+  void int10(Regs& r);
+  InterruptHandler int10_vector() const { return int10_vector_; }
+  void set_int10_vector(InterruptHandler h) { int10_vector_ = std::move(h); }
+  // The BIOS's own video service (the vector's initial value): functions
+  // 00h, 01h, 02h, 03h, 05h, 06h, 08h, 09h, 0Ah, 0Eh, 0Fh, 1A00h, 12h/10h.
+  static void bios_video(Machine& m, Regs& r);
+
+  // --- INT 16h keyboard: 16-bit keystroke words (scan << 8 | char).
+  uint16_t read_key();                 // 00h: waits (asks the front end)
+  std::optional<uint16_t> peek_key();  // 01h: the waiting word, or none
+  void push_key(uint16_t word);        // the front end types a key
+  size_t keys_buffered() const { return keyboard_.size(); }
+
+  // --- INT 1Ah 00h: ticks since midnight (about 18.2065 a second).
+  uint32_t read_ticks();
+  // Clock control for front ends: the virtual clock moves only by these.
+  void advance_ticks(uint32_t n);
+  uint32_t peek_ticks() const;  // without the polling side effects
+
+  // --- INT 33h mouse.
+  bool mouse_reset();  // 00h: true when a driver is installed
+  void mouse_hide();   // 02h
+  MouseState mouse_status();  // 03h (asks the front end)
+  void set_mouse(const MouseState& s) { mouse_ = s; }  // front end
+  bool mouse_present() const { return mouse_present_; }
+
+  // --- I/O ports: 42h/43h/61h speaker, 3B4h/3B5h/3D4h/3D5h CRT
+  // controllers, 3BAh status.
+  uint8_t in(uint16_t port);
+  void out(uint16_t port, uint8_t value);
+  const std::vector<Tone>& tones() const { return tones_; }
+
+  // --- What the display shows: the 4000 bytes of the text screen from the
+  // CRT display start in the current mode's video segment.
+  const uint8_t* displayed_screen() const;
+  uint8_t displayed_page() const;        // page set through INT 10h 05h
+  uint16_t cursor_position(uint8_t page) const;  // BIOS data: row << 8 | col
+  uint16_t cursor_shape() const;         // BIOS data 0060h
+
+ private:
+  FrontEnd* front_ = nullptr;
+  InterruptHandler int10_vector_;
+  std::deque<uint16_t> keyboard_;  // at most 15 words, as the BIOS buffer
+  unsigned empty_polls_ = 0;
+  unsigned mouse_reads_ = 0;
+  bool mouse_present_ = false;
+  MouseState mouse_{};
+  uint32_t last_tick_read_ = 0xFFFFFFFF;
+  bool virtual_clock_ = true;
+  uint64_t virtual_ticks_ = 0;
+  std::vector<Tone> tones_;
+  uint16_t pit_divisor_ = 0;
+  bool pit_low_next_ = true;
+  uint8_t port61_ = 0;
+  uint8_t display_page_ = 0;
+};
+
+}  // namespace dosinst

@@ -1,0 +1,103 @@
+// The screen driver: every cell the system shows goes through here into the
+// emulated video memory. One current window with its own cursor and
+// attribute; a stack of four saved windows, each holding a copy of the whole
+// screen; frames, shadows, titles, highlighted texts, buttons and teletype
+// output with wrap and scroll.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dosinst {
+
+class Machine;
+class ItemLevels;
+
+using Cell = uint16_t;  // low byte character (code page 437), high byte attribute
+
+// The 43 UI elements of the colour table; colour_of(n) picks the colour or
+// the monochrome column.
+inline constexpr int COLOUR_ELEMENTS = 43;
+
+class Screen {
+ public:
+  Screen(Machine& machine, ItemLevels& levels);
+
+  // Start-up and exit hooks.
+  void screen_init();
+  void screen_exit();
+
+  uint16_t video_segment() const { return segment_; }
+  void set_video_segment(uint16_t s) { segment_ = s; }
+  bool colour() const { return colour_; }
+  void set_colour(bool c) { colour_ = c; }
+  uint8_t colour_of(int element) const;
+
+  void open_window(int x, int y, int width, int height, uint8_t attribute);
+  void close_window();
+  int window_depth() const { return depth_; }
+  void draw_frame(int style, uint8_t attribute);
+  void draw_shadow();
+  void draw_title(std::string_view text, uint8_t attribute);
+  void draw_row_divider(int style, uint8_t attribute, int row);
+  void draw_column_divider(int style, uint8_t attribute, int column);
+  void put_chars(int column, int row, uint8_t character, int count);
+  void set_attr(uint8_t a) { attr_ = a; }
+  uint8_t get_attr() const { return attr_; }
+  void move_cursor(int column, int row);
+  void set_cursor_shape(uint16_t shape);
+  uint16_t cursor_shape() const { return shape_; }
+  void clear_window();
+  void scroll_window();
+  void write_char(uint8_t c);
+  void write_text(std::string_view text);
+  void write_format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  static int text_width(std::string_view text);
+  void put_text_centred(int x, int y, int w, std::string_view text, uint8_t a, uint8_t h);
+  void put_text_left(int x, int y, int w, std::string_view text, uint8_t a, uint8_t h);
+  void put_text_right(int x, int y, int w, std::string_view text, uint8_t a, uint8_t h);
+  void draw_button(bool pressed, int x, int y, int w, std::string_view text, uint8_t a, uint8_t h);
+  // Absolute 1-based rectangles, bounds inclusive, clipped to the screen.
+  void read_cells(int x1, int y1, int x2, int y2, Cell* buffer) const;
+  void write_cells(int x1, int y1, int x2, int y2, const Cell* buffer);
+  struct Area { int x, y, width, height; };
+  Area window_area() const;
+
+  // Current window (0-based absolute bounds) and cursor (window-relative).
+  int top() const { return top_; }
+  int left() const { return left_; }
+  int bottom() const { return bottom_; }
+  int right() const { return right_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int cursor_column() const { return cur_col_; }
+  int cursor_row() const { return cur_row_; }
+
+  // True until something other than teletype output has been drawn; while
+  // it holds, teletype output is also console text for the front end.
+  bool console_mode() const { return console_; }
+
+ private:
+  struct Saved {
+    int top, left, bottom, right, col, row;
+    uint16_t shape;
+    uint8_t attr;
+    std::array<Cell, 2000> cells;
+  };
+  Machine& m_;
+  ItemLevels& levels_;
+  uint16_t segment_ = 0xB800;
+  bool colour_ = true;
+  int top_ = 0, left_ = 0, bottom_ = 24, right_ = 79, width_ = 80, height_ = 25;
+  int cur_col_ = 1, cur_row_ = 1;
+  uint16_t shape_ = 0x0607, startup_shape_ = 0x0607;
+  uint8_t attr_ = 0x07;
+  int depth_ = 0;
+  std::array<Saved, 4> stack_{};
+  bool console_ = true;
+};
+
+}  // namespace dosinst

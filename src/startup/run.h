@@ -1,0 +1,39 @@
+// One run of an installer: every piece of state the system keeps, owned in
+// one object so a test can make a fresh one. Command handlers receive it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogs/dialogs_state.h"
+#include "files/files_state.h"
+#include "interpreter/interpreter.h"
+#include "platform/machine.h"
+#include "screen/dialog.h"
+#include "screen/input.h"
+#include "screen/screen.h"
+
+namespace dosinst {
+
+struct Run {
+  Run(Machine& machine, const CommandTable& table);
+
+  Machine& machine;
+  ItemLevels levels;
+  Screen screen;
+  Input input;
+  Interpreter interp;
+  DialogsState dialogs;
+  FilesState files;
+
+  // Set when the environment variable DEBUG exists at start-up; the token
+  // scanner then traces every character it examines through `trace`.
+  bool debug_trace = false;
+  std::function<void(char)> trace;
+  // Set to 1 by the critical-error handler; fddtest clears and reads it.
+  uint16_t critical_error = 0;
+};
+
+}  // namespace dosinst
