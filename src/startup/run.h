@@ -14,6 +14,7 @@
 #include "screen/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/templates.h"
 
 namespace dosinst {
 
@@ -27,6 +28,9 @@ struct Run {
   Interpreter interp;
   DialogsState dialogs;
   FilesState files;
+  // Character classes and working storage of the mask fields' templates;
+  // the built-in classes are defined by the start-up hook init_classes.
+  FieldTemplate templates;
 
   // Set when the environment variable DEBUG exists at start-up; the token
   // scanner then traces every character it examines through `trace`.
