@@ -3,6 +3,8 @@
 // through this table. Each block lists the handlers of one subsystem.
 #include "app/command_table.h"
 
+#include "screen/detect.h"
+
 namespace dosinst {
 
 namespace {
@@ -19,6 +21,8 @@ CommandTable make_table() {
   // --- built-in functions (interpreter)
 
   // --- processor and video detection (screen)
+  cmd(KW_CPUDETECT, cmd_cpudetect);
+  cmd(KW_VIDEODETECT, cmd_videodetect);
 
   // --- messages, echo windows, menus, help and hot keys, programs (dialogs)
 
