@@ -26,7 +26,7 @@ namespace dosinst {
 class Machine;
 
 // A tone of the PC speaker: frequency in Hz, from tick `start` to tick `end`
-// (end 0 while it still sounds).
+// (end 0 while it still sounds; a tone reported a second time has ended).
 struct Tone {
   uint32_t frequency = 0;
   uint32_t start = 0;
@@ -58,6 +58,14 @@ class FrontEnd {
   // Console text: characters written by teletype output before the program
   // drew anything else (usage text, start-up errors). Code page 437 bytes.
   virtual void console_text(Machine& /*m*/, uint8_t /*c*/) {}
+  // The screen driver drew something other than console text (called after
+  // its drawing operations; must stay cheap). The terminal takes the screen
+  // at the first call and refreshes it at most about 60 times a second.
+  virtual void screen_drawn(Machine& /*m*/) {}
+  // A fatal run-time error, its message as the box shows it (code page 437,
+  // line prefix included, line breaks as blanks). The host writes it to
+  // standard error as one line (the terminal after restoring itself).
+  virtual void fatal_error(Machine& /*m*/, const std::string& /*message*/) {}
 };
 
 struct MouseState {
@@ -99,22 +107,40 @@ class Machine {
   static void bios_video(Machine& m, Regs& r);
 
   // --- INT 16h keyboard: 16-bit keystroke words (scan << 8 | char).
-  uint16_t read_key();                 // 00h: waits (asks the front end)
-  std::optional<uint16_t> peek_key();  // 01h: the waiting word, or none
-  void push_key(uint16_t word);        // the front end types a key
+  // 00h: waits (asks the front end's wait_key while the buffer is empty;
+  // KeysExhausted when there is no front end or it left no key).
+  uint16_t read_key();
+  // 01h: the waiting word, or none. Empty polls in a row are counted and
+  // reported to the front end's key_poll_empty; finding a key resets it.
+  std::optional<uint16_t> peek_key();
+  // The front end types a key; a full buffer (15 words) drops it as the
+  // BIOS does.
+  void push_key(uint16_t word);
   size_t keys_buffered() const { return keyboard_.size(); }
 
   // --- INT 1Ah 00h: ticks since midnight (about 18.2065 a second).
+  // A read finding the same count as the read before it asks the front end
+  // (tick_unchanged) and reads again. The midnight flag that INT 1Ah 00h
+  // returns in AL is handed back through `midnight` and cleared.
   uint32_t read_ticks();
+  uint32_t read_ticks(bool& midnight);
   // Clock control for front ends: the virtual clock moves only by these.
+  // Counting past the last tick of the day restarts at 0 and sets the
+  // midnight flag.
   void advance_ticks(uint32_t n);
   uint32_t peek_ticks() const;  // without the polling side effects
+  bool virtual_clock() const { return virtual_clock_; }
+  // Real clock: blocks until the host clock reaches the next tick.
+  void sleep_until_next_tick();
+  // Ticks in one day (the count restarts at midnight).
+  static constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
 
   // --- INT 33h mouse.
   bool mouse_reset();  // 00h: true when a driver is installed
   void mouse_hide();   // 02h
   MouseState mouse_status();  // 03h (asks the front end)
-  void set_mouse(const MouseState& s) { mouse_ = s; }  // front end
+  // The front end delivers a mouse state; the count of reads restarts.
+  void set_mouse(const MouseState& s) { mouse_ = s; mouse_reads_ = 0; }
   bool mouse_present() const { return mouse_present_; }
 
   // --- I/O ports: 42h/43h/61h speaker, 3B4h/3B5h/3D4h/3D5h CRT
@@ -127,6 +153,8 @@ class Machine {
   // CRT display start in the current mode's video segment.
   const uint8_t* displayed_screen() const;
   uint8_t displayed_page() const;        // page set through INT 10h 05h
+  uint8_t video_mode() const { return video_mode_; }  // mode set through INT 10h 00h
+  uint16_t displayed_segment() const;    // B000h in mode 7, else B800h
   uint16_t cursor_position(uint8_t page) const;  // BIOS data: row << 8 | col
   uint16_t cursor_shape() const;         // BIOS data 0060h
 
@@ -145,7 +173,13 @@ class Machine {
   uint16_t pit_divisor_ = 0;
   bool pit_low_next_ = true;
   uint8_t port61_ = 0;
+  bool tone_sounding_ = false;
   uint8_t display_page_ = 0;
+  uint8_t video_mode_ = 3;
+
+  void update_real_clock();
+  void set_tick_count(uint32_t ticks, bool passed_midnight);
+  void speaker_changed();
 };
 
 }  // namespace dosinst

@@ -37,8 +37,9 @@ class VideoHardware {
   uint8_t initial_mode() const;
   bool monochrome_in_use() const;
 
-  // Port access; `ticks` is the current timer tick, used by the Hercules
-  // vertical-retrace bit of 3BAh that toggles on every read.
+  // Port access. Bit 7 of the monochrome status port 3BAh (the Hercules
+  // vertical-sync bit) changes on every read when a Hercules card is
+  // installed and never otherwise. Ports of absent adapters read FFh.
   uint8_t in(uint16_t port);
   void out(uint16_t port, uint8_t value);
 
@@ -50,12 +51,16 @@ class VideoHardware {
   struct EgaInfo { uint8_t bh = 0, bl = 0, ch = 0, cl = 0; };
   std::optional<EgaInfo> ega_info() const;
 
+  // Is a CRT controller decoded at this index port (3B4h or 3D4h)?
+  bool crtc_at(uint16_t index_port) const;
+
  private:
   std::vector<Adapter> adapters_;
   std::array<uint8_t, 32> crtc_mono_{};
   std::array<uint8_t, 32> crtc_colour_{};
   uint8_t index_mono_ = 0, index_colour_ = 0;
   uint8_t status_reads_ = 0;
+  uint8_t colour_status_reads_ = 0;
 };
 
 }  // namespace dosinst
