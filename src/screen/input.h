@@ -10,6 +10,7 @@
 namespace dosinst {
 
 class Machine;
+struct MouseState;
 
 inline constexpr uint16_t KEY_BACKSPACE = 0x0008, KEY_TAB = 0x0009, KEY_ENTER = 0x000D,
                           KEY_ESC = 0x001B, KEY_SPACE = 0x0020, KEY_SHIFT_TAB = 0x0F00,
@@ -35,7 +36,13 @@ class Input {
   bool mouse_present() const { return mouse_present_; }
   void mouse_position(int& x, int& y);
   uint16_t mouse_buttons();
+  // Position and buttons from one driver call, so that a dialog pass sees
+  // one consistent mouse state.
+  MouseState mouse_state();
   void wait_ticks(int32_t count);
+
+  // Ticks from one midnight to the next; the BIOS count restarts at 0.
+  static constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
 
   // Hooks owned by the help and hot-key commands; empty until set.
   std::function<void()> help_hook;

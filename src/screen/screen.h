@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,28 @@ using Cell = uint16_t;  // low byte character (code page 437), high byte attribu
 // The 43 UI elements of the colour table; colour_of(n) picks the colour or
 // the monochrome column.
 inline constexpr int COLOUR_ELEMENTS = 43;
+inline constexpr int FRAME_STYLES = 5;
+inline constexpr int SCREEN_COLUMNS = 80, SCREEN_ROWS = 25;
+// At most four windows are open at once; the whole screen is depth 0.
+inline constexpr int MAX_WINDOWS = 4;
+inline constexpr uint16_t CURSOR_HIDDEN = 0x2020, CURSOR_UNDERLINE = 0x0708;
+inline constexpr int PUT_CHARS_MAX = 80;      // cells of one put_chars run
+inline constexpr int WRITE_FORMAT_MAX = 199;  // characters of one write_format
+
+// The 15 characters of each frame style: corners and sides for frames,
+// tees and lines for the row and column dividers, and the crossing.
+extern const std::array<std::array<uint8_t, 15>, FRAME_STYLES> FRAME_STYLE_CHARS;
 
 class Screen {
  public:
   Screen(Machine& machine, ItemLevels& levels);
+
+  // Called when a fifth window is asked for. The run wires it to the fatal
+  // error report (which ends the run); while it runs, one extra window is
+  // allowed so that the report's own box can be shown. If it returns, the
+  // open is refused and the matching close_window is ignored, so the stack
+  // stays intact.
+  std::function<void()> on_too_many_windows;
 
   // Start-up and exit hooks.
   void screen_init();
@@ -79,6 +98,7 @@ class Screen {
   // True until something other than teletype output has been drawn; while
   // it holds, teletype output is also console text for the front end.
   bool console_mode() const { return console_; }
+  void end_console_mode() { console_ = false; }
 
  private:
   struct Saved {
@@ -87,6 +107,17 @@ class Screen {
     uint8_t attr;
     std::array<Cell, 2000> cells;
   };
+  void store_run(int x, int y, const Cell* cells, int n);  // 0-based, clipped
+  uint8_t* video_base();
+  const uint8_t* video_base() const;
+  bool video_contiguous() const;
+  void scroll_up();
+  void sync_hardware_cursor();
+  void put_text(int x, int y, int w, std::string_view text, uint8_t a, uint8_t h, int lead,
+                bool fill);
+  void choose_video_from_bios_mode();
+  void choose_video();
+
   Machine& m_;
   ItemLevels& levels_;
   uint16_t segment_ = 0xB800;
@@ -96,7 +127,11 @@ class Screen {
   uint16_t shape_ = 0x0607, startup_shape_ = 0x0607;
   uint8_t attr_ = 0x07;
   int depth_ = 0;
-  std::array<Saved, 4> stack_{};
+  // One spare entry beyond MAX_WINDOWS, used only by the box that reports
+  // the overflow.
+  std::array<Saved, MAX_WINDOWS + 1> stack_{};
+  bool reporting_overflow_ = false;
+  int refused_opens_ = 0;
   bool console_ = true;
 };
 
