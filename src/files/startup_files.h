@@ -1,0 +1,30 @@
+// The start-up file commands: modopen, modclose, modgetval, modsetval,
+// modgetprog, modsetprog, modpath.
+#pragma once
+
+#include <string>
+
+namespace dosinst {
+
+struct Run;
+class Dos;
+struct StartupFileBuffer;
+
+void cmd_modopen(Run& run);
+void cmd_modclose(Run& run);
+void cmd_modgetval(Run& run);
+void cmd_modsetval(Run& run);
+void cmd_modgetprog(Run& run);
+void cmd_modsetprog(Run& run);
+void cmd_modpath(Run& run);
+
+// Loads the file into the buffer (empty when it cannot be opened; trailing
+// Ctrl-Z bytes dropped).
+void load_startup_file(Dos& dos, StartupFileBuffer& edit, const std::string& name);
+// Writes a changed buffer back: into a new file beside the old one, which
+// then takes the old one's place, so a failed write leaves the old file
+// whole. A read-only file is not written. True when the file now holds the
+// buffer (or nothing needed writing).
+bool save_startup_file(Dos& dos, StartupFileBuffer& edit);
+
+}  // namespace dosinst
