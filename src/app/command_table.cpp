@@ -4,6 +4,11 @@
 #include "app/command_table.h"
 
 #include "screen/detect.h"
+#include "files/copy_rename_delete.h"
+#include "files/directories.h"
+#include "files/ini_files.h"
+#include "files/script_files.h"
+#include "files/startup_files.h"
 
 namespace dosinst {
 
@@ -29,6 +34,31 @@ CommandTable make_table() {
   // --- masks, list viewer, hard-disk selection (dialogs)
 
   // --- directories, copy/rename/delete, script files, INI, start-up files (files)
+  cmd(KW_CD, cmd_cd);
+  cmd(KW_CHDRIVE, cmd_chdrive);
+  cmd(KW_MD, cmd_md);
+  cmd(KW_RD, cmd_rd);
+  cmd(KW_PUSHD, cmd_pushd);
+  cmd(KW_POPD, cmd_popd);
+  cmd(KW_DELTREE, cmd_deltree);
+  cmd(KW_COPY, cmd_copy);
+  cmd(KW_REN, cmd_ren);
+  cmd(KW_DEL, cmd_del);
+  cmd(KW_FILEOPEN, cmd_fileopen);
+  cmd(KW_FILEWRITE, cmd_filewrite);
+  cmd(KW_FILECLOSE, cmd_fileclose);
+  sfn(KW_FILEREAD, fn_fileread);
+  nfn(KW_FILEEOF, fn_fileeof);
+  sfn(KW_INIREAD, fn_iniread);
+  cmd(KW_INIWRITE, cmd_iniwrite);
+  cmd(KW_INICHANGE, cmd_inichange);
+  cmd(KW_MODOPEN, cmd_modopen);
+  cmd(KW_MODCLOSE, cmd_modclose);
+  cmd(KW_MODGETVAL, cmd_modgetval);
+  cmd(KW_MODSETVAL, cmd_modsetval);
+  cmd(KW_MODGETPROG, cmd_modgetprog);
+  cmd(KW_MODSETPROG, cmd_modsetprog);
+  cmd(KW_MODPATH, cmd_modpath);
 
   // --- archives (archive)
 
