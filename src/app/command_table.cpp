@@ -6,6 +6,7 @@
 #include "screen/detect.h"
 #include "files/copy_rename_delete.h"
 #include "files/directories.h"
+#include "files/files_hooks.h"
 #include "files/ini_files.h"
 #include "files/script_files.h"
 #include "files/startup_files.h"
@@ -59,6 +60,9 @@ CommandTable make_table() {
   cmd(KW_MODGETPROG, cmd_modgetprog);
   cmd(KW_MODSETPROG, cmd_modsetprog);
   cmd(KW_MODPATH, cmd_modpath);
+  t.reserve_edit_buffer = reserve_edit_buffer;
+  t.close_ini = close_ini_file;
+  t.close_numbered_files = close_numbered_files;
 
   // --- archives (archive)
 
