@@ -3,7 +3,14 @@
 // through this table. Each block lists the handlers of one subsystem.
 #include "app/command_table.h"
 
+#include "interpreter/control_flow.h"
+#include "interpreter/functions.h"
 #include "screen/detect.h"
+#include "dialogs/exec.h"
+#include "dialogs/hotkeys.h"
+#include "dialogs/mask.h"
+#include "dialogs/menu.h"
+#include "dialogs/messages.h"
 #include "files/copy_rename_delete.h"
 #include "files/directories.h"
 #include "files/files_hooks.h"
@@ -22,17 +29,68 @@ CommandTable make_table() {
   auto nfn = [&t](Keyword k, NumberFunction f) { t.number_functions[k - TOK_KEYWORD] = f; };
   (void)cmd; (void)sfn; (void)nfn;
 
-  // --- control flow (interpreter)
+  // --- control flow (interpreter); quit and label lines are the command loop's own
+  cmd(KW_LET, cmd_let);
+  cmd(KW_GOTO, cmd_goto);
+  cmd(KW_GOSUB, cmd_gosub);
+  cmd(KW_RETURN, cmd_return);
+  cmd(KW_IF, cmd_if);
+  cmd(KW_ELSE, cmd_else);
+  cmd(KW_ENDIF, cmd_endif);
+  cmd(KW_REPEAT, cmd_repeat);
+  cmd(KW_UNTIL, cmd_until);
+  cmd(KW_WHILE, cmd_while);
+  cmd(KW_ENDWHILE, cmd_endwhile);
+  cmd(KW_LEAVE, cmd_leave);
 
   // --- built-in functions (interpreter)
+  sfn(KW_CURDIR, fn_curdir);
+  sfn(KW_CURDRIVE, fn_curdrive);
+  sfn(KW_DRIVE, fn_drive);
+  sfn(KW_PATH, fn_path);
+  sfn(KW_NAME, fn_name);
+  sfn(KW_EXT, fn_ext);
+  sfn(KW_GETENV, fn_getenv);
+  sfn(KW_LABEL, fn_label);
+  sfn(KW_LOWER, fn_lower);
+  sfn(KW_UPPER, fn_upper);
+  sfn(KW_SCOPY, fn_scopy);
+  sfn(KW_SEARCH, fn_search);
+  sfn(KW_STR, fn_str);
+  nfn(KW_ABS, fn_abs);
+  nfn(KW_LEN, fn_len);
+  nfn(KW_POS, fn_pos);
+  nfn(KW_STRCMP, fn_strcmp);
+  nfn(KW_SIGN, fn_sign);
+  nfn(KW_DISKFREE, fn_diskfree);
+  nfn(KW_DISKTOTAL, fn_disktotal);
+  nfn(KW_DISKUSED, fn_diskused);
+  nfn(KW_MEMFREE, fn_memfree);
+  nfn(KW_FDDTEST, fn_fddtest);
 
   // --- processor and video detection (screen)
   cmd(KW_CPUDETECT, cmd_cpudetect);
   cmd(KW_VIDEODETECT, cmd_videodetect);
 
   // --- messages, echo windows, menus, help and hot keys, programs (dialogs)
+  cmd(KW_MSG, cmd_msg);
+  cmd(KW_BACK, cmd_back);
+  cmd(KW_ECHOWIN, cmd_echowin);
+  cmd(KW_ECHO, cmd_echo);
+  cmd(KW_ECHOOFF, cmd_echooff);
+  cmd(KW_WAITKEY, cmd_waitkey);
+  cmd(KW_BEEP, cmd_beep);
+  cmd(KW_MENU, cmd_menu);
+  cmd(KW_SETHELP, cmd_sethelp);
+  cmd(KW_HOTKEY, cmd_hotkey);
+  cmd(KW_EXEC, cmd_exec);
+  cmd(KW_EXECP, cmd_execp);
+  cmd(KW_EXECWIN, cmd_execwin);
+  cmd(KW_EXECQUIET, cmd_execquiet);
 
   // --- masks, list viewer, hard-disk selection (dialogs)
+  cmd(KW_MASK, cmd_mask);
+  t.init_classes = init_template_classes;
 
   // --- directories, copy/rename/delete, script files, INI, start-up files (files)
   cmd(KW_CD, cmd_cd);

@@ -105,6 +105,8 @@ void read_items(Run& run) {
 
 }  // namespace
 
+void init_template_classes(Run& run) { run.templates.init_classes(); }
+
 void cmd_mask(Run& run) {
   Interpreter& in = run.interp;
   Screen& s = run.screen;

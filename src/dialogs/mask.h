@@ -7,5 +7,7 @@ namespace dosinst {
 struct Run;
 
 void cmd_mask(Run& run);
+// Start-up hook: defines the built-in character classes of the templates.
+void init_template_classes(Run& run);
 
 }  // namespace dosinst
