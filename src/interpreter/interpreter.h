@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "interpreter/keywords.h"
@@ -26,11 +28,23 @@ struct ScriptPos {
 using CommandHandler = void (*)(Run& run);
 using StringFunction = std::string (*)(Run& run);  // result at most 127 characters
 using NumberFunction = int32_t (*)(Run& run);
+// A start-up or termination step of a subsystem that the start-up logic
+// runs at its fixed place in the order (null: that subsystem has none yet).
+using RunHook = void (*)(Run& run);
 
 struct CommandTable {
   std::array<CommandHandler, KEYWORD_COUNT> commands{};
   std::array<StringFunction, KEYWORD_COUNT> string_functions{};
   std::array<NumberFunction, KEYWORD_COUNT> number_functions{};
+
+  // Initialisation step 1: reserve the start-up file editor's buffer.
+  RunHook reserve_edit_buffer = nullptr;
+  // Initialisation step 6: define the built-in character classes.
+  RunHook init_classes = nullptr;
+  // Termination step 2: close the held INI file.
+  RunHook close_ini = nullptr;
+  // Termination step 3: close the script's numbered files.
+  RunHook close_numbered_files = nullptr;
 };
 
 inline constexpr int MAX_STRING = 127;  // characters in a string value or token
@@ -39,6 +53,11 @@ inline constexpr int MAX_NAME = 8;      // characters of a variable name kept
 inline constexpr int RETURN_STACK_SIZE = 50;
 
 enum class ReturnKind : uint8_t { while_loop = 0, repeat_loop = 1, gosub = 2 };
+
+struct ReturnEntry {
+  ReturnKind kind;
+  ScriptPos pos;
+};
 
 class Interpreter {
  public:
@@ -49,8 +68,11 @@ class Interpreter {
   // "ERROR: Script contains too many lines.").
   void load_script(std::string text);
   void build_label_table();
-  bool find_label(const std::string& name, ScriptPos& out) const;
+  bool find_label(const std::string& name, ScriptPos& out);
   uint16_t line_count() const;
+  size_t label_count() const { return labels_.size(); }
+  // The indexed text of a line (without its terminating zero).
+  std::string_view line_text(uint16_t line) const;
 
   // --- token state
   int16_t token() const { return token_; }
@@ -59,6 +81,9 @@ class Interpreter {
   ScriptPos position() const { return pos_; }
   ScriptPos previous_position() const { return prev_; }
   void set_position(ScriptPos p) { pos_ = p; }
+  // Reads one token from `pos` (advancing it); `text` gets its text, at
+  // most 127 characters. Traces when the DEBUG flag is set.
+  int16_t scan_token(ScriptPos& pos, std::string& text);
   void next_token();
   void expect_ident();
   void expect_char(char c);
@@ -71,6 +96,9 @@ class Interpreter {
   // current token after what it read)
   std::string string_value();
   std::string string_expression();  // the concatenation, not cut
+  // The expression cut to its first 127 characters, as names, paths and
+  // texts use it.
+  std::string string_argument();
   int32_t number_value();
   int32_t number_expression();
 
@@ -82,11 +110,17 @@ class Interpreter {
   std::string& string_var_ref(const std::string& name);
   void set_string_var(const std::string& name, const std::string& value);
   void set_number_var(const std::string& name, int32_t value);
+  size_t variable_count() const { return vars_.size(); }
 
   // --- control flow
   bool gosub_if_label(const std::string& name);
   bool run_label(const std::string& name, int& caller_quit);
   void push_return(ReturnKind kind, ScriptPos pos);
+  // The top entry, or null when the stack is empty.
+  const ReturnEntry* top_return() const { return returns_.empty() ? nullptr : &returns_.back(); }
+  void pop_return() { returns_.pop_back(); }
+  // Sets the current position and reads the token there.
+  void jump_to(ScriptPos p) { pos_ = p; next_token(); }
   void run_command_loop();
   void dispatch_command(int& quit);
   int return_depth() const { return static_cast<int>(returns_.size()); }
@@ -96,20 +130,51 @@ class Interpreter {
   uint64_t max_steps = 0;
 
  private:
-  int pos_line_of_token() const;
+  // A token scanned once from a position; the script never changes after
+  // indexing, so the scan of a position is remembered.
+  struct CachedToken {
+    bool valid = false;
+    int16_t code = TOK_END;
+    ScriptPos end{};
+    int32_t number = 0;     // value of a number token
+    int16_t variable = -1;  // entry of an identifier's variable, once found
+    std::string text;
+  };
+  struct Variable {
+    bool is_string;
+    std::string name;
+    std::string str;
+    int32_t num;
+  };
+  struct Label {
+    uint16_t line, hash, column;
+  };
+
+  int pos_line_of_token() const { return pos_.line; }
+  bool tracing() const;
+  void trace(char c) const;
+  void trace_text(const char* s) const;
+  int16_t keyword_code(std::string_view word) const;
+  CachedToken* cache_slot(ScriptPos p);
+  int find_variable(std::string_view name, bool is_string) const;
+  int create_variable(std::string_view name, bool is_string);
+  static std::string variable_key(std::string_view name, bool is_string);
+  int32_t number_variable_of_token();
+  int32_t term();
+  int32_t additive();
 
   Run& run_;
   const CommandTable& table_;
   std::string script_;
   std::vector<uint16_t> lines_;
-  struct Label { uint16_t line, hash, column; };
   std::vector<Label> labels_;
+  std::vector<CachedToken> cache_;
+  CachedToken* current_entry_ = nullptr;  // cache entry of the current token, if any
   int16_t token_ = TOK_END;
   std::string text_;
   ScriptPos pos_{}, prev_{};
-  struct Variable { bool is_string; std::string name; std::string str; int32_t num; };
   std::vector<std::unique_ptr<Variable>> vars_;
-  struct ReturnEntry { ReturnKind kind; ScriptPos pos; };
+  std::unordered_map<std::string, int> var_index_;
   std::vector<ReturnEntry> returns_;
 };
 

@@ -38,6 +38,9 @@ struct Run {
   std::function<void(char)> trace;
   // Set to 1 by the critical-error handler; fddtest clears and reads it.
   uint16_t critical_error = 0;
+  // Receives the one-line copy of a fatal run-time error (UTF-8, without
+  // line end) for the host's standard error; empty: no copy.
+  std::function<void(const std::string&)> error_line;
 };
 
 }  // namespace dosinst

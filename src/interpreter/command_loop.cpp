@@ -1,0 +1,76 @@
+// The command loop: one keyword at a time to its handler, the return stack
+// shared by subroutines and loops, and the label calls other commands use.
+#include "interpreter/interpreter.h"
+#include "interpreter/run_error.h"
+#include "platform/program_exit.h"
+#include "startup/run.h"
+
+namespace dosinst {
+
+void Interpreter::push_return(ReturnKind kind, ScriptPos pos) {
+  if (returns_.size() >= static_cast<size_t>(RETURN_STACK_SIZE)) {
+    switch (kind) {
+      case ReturnKind::gosub: run_error(run_, 0x214, "RUNTIME: stack overflow in gosub"); break;
+      case ReturnKind::repeat_loop: run_error(run_, 0x214, "RUNTIME: stack overflow in repeat"); break;
+      case ReturnKind::while_loop: run_error(run_, 0x214, "RUNTIME: stack overflow in while"); break;
+    }
+  }
+  returns_.push_back({kind, pos});
+}
+
+bool Interpreter::gosub_if_label(const std::string& name) {
+  ScriptPos target;
+  if (!find_label(name, target)) return false;
+  push_return(ReturnKind::gosub, prev_);
+  jump_to(target);
+  return true;
+}
+
+bool Interpreter::run_label(const std::string& name, int& caller_quit) {
+  ScriptPos target;
+  if (!find_label(name, target)) return false;
+  const int depth = return_depth();
+  push_return(ReturnKind::gosub, prev_);
+  jump_to(target);
+  int quit = 0;
+  while (quit == 0 && return_depth() > depth) dispatch_command(quit);
+  if (quit != 0) caller_quit = 1;
+  return true;
+}
+
+void Interpreter::dispatch_command(int& quit) {
+  if (max_steps != 0 && steps >= max_steps) throw ProgramExit{EXIT_MAX_STEPS};
+  ++steps;
+  if (token_ >= TOK_KEYWORD) {
+    if (token_ == KW_QUIT) {
+      quit = 1;
+      return;
+    }
+    CommandHandler h = table_.commands[token_ - TOK_KEYWORD];
+    if (h != nullptr) {
+      h(run_);
+      return;
+    }
+  } else if (is_char(':')) {
+    next_token();
+    expect_ident();
+    next_token();
+    return;
+  } else if (token_ == TOK_END) {
+    run_error(run_, 0x20A, "RUNTIME: run over last line");
+  }
+  run_error(run_, 0x10A, "RUNTIME: command expected");
+}
+
+void Interpreter::run_command_loop() {
+  jump_to(ScriptPos{0, 0});
+  int quit = 0;
+  while (quit == 0) dispatch_command(quit);
+  if (run_.dialogs.background) {
+    for (int i = 0; i < 10; ++i) run_.screen.close_window();
+    run_.screen.set_attr(7);
+    run_.screen.clear_window();
+  }
+}
+
+}  // namespace dosinst

@@ -1,0 +1,187 @@
+// The token scanner over the indexed script, the keyword look-up and the
+// small services through which handlers move along the token stream.
+#include <algorithm>
+
+#include "interpreter/interpreter.h"
+#include "interpreter/run_error.h"
+#include "startup/run.h"
+
+namespace dosinst {
+
+namespace {
+
+// The keywords sorted by name, so a word is found by binary search.
+struct SortedKeyword {
+  std::string_view name;
+  int16_t code;
+};
+
+constexpr std::array<SortedKeyword, KEYWORD_COUNT> sorted_keywords() {
+  std::array<SortedKeyword, KEYWORD_COUNT> a{};
+  for (int i = 0; i < KEYWORD_COUNT; ++i) a[i] = {KEYWORD_NAMES[i], static_cast<int16_t>(TOK_KEYWORD + i)};
+  std::sort(a.begin(), a.end(), [](const SortedKeyword& x, const SortedKeyword& y) { return x.name < y.name; });
+  return a;
+}
+
+constexpr std::array<SortedKeyword, KEYWORD_COUNT> SORTED_KEYWORDS = sorted_keywords();
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ident_char(char c) { return is_letter(c) || is_digit(c) || c == '&'; }
+
+void append_capped(std::string& text, char c) {
+  if (text.size() < static_cast<size_t>(MAX_STRING)) text.push_back(c);
+}
+
+}  // namespace
+
+int16_t Interpreter::keyword_code(std::string_view word) const {
+  auto it = std::lower_bound(SORTED_KEYWORDS.begin(), SORTED_KEYWORDS.end(), word,
+                             [](const SortedKeyword& k, std::string_view w) { return k.name < w; });
+  if (it != SORTED_KEYWORDS.end() && it->name == word) return it->code;
+  return TOK_IDENT;
+}
+
+bool Interpreter::tracing() const { return run_.debug_trace && static_cast<bool>(run_.trace); }
+
+void Interpreter::trace(char c) const {
+  if (tracing()) run_.trace(c);
+}
+
+void Interpreter::trace_text(const char* s) const {
+  for (; *s != '\0'; ++s) trace(*s);
+}
+
+int16_t Interpreter::scan_token(ScriptPos& pos, std::string& text) {
+  text.clear();
+  const uint16_t count = line_count();
+  for (;;) {
+    if (pos.line >= count) {
+      pos.line = count;
+      pos.column = 0;
+      trace_text("<EOF>\n");
+      return TOK_END;
+    }
+    const char* line = script_.data() + lines_[pos.line];
+    char c = line[pos.column];
+    while (c == ' ' || c == '\t') {
+      trace(c);
+      c = line[++pos.column];
+    }
+    if (c == '\0') {
+      trace('\n');
+      ++pos.line;
+      pos.column = 0;
+      continue;
+    }
+    trace(c);
+    ++pos.column;
+    if (c == '"' || c == '\'') {
+      for (;;) {
+        char d = line[pos.column];
+        if (d == '\0') return TOK_STRING;
+        trace(d);
+        ++pos.column;
+        if (d == c) return TOK_STRING;
+        append_capped(text, d);
+      }
+    }
+    text.push_back(c);
+    if (is_digit(c)) {
+      for (char d = line[pos.column]; is_digit(d); d = line[pos.column]) {
+        trace(d);
+        append_capped(text, d);
+        ++pos.column;
+      }
+      if (line[pos.column] != '\0') trace(line[pos.column]);
+      return TOK_NUMBER;
+    }
+    if (is_letter(c)) {
+      for (char d = line[pos.column]; is_ident_char(d); d = line[pos.column]) {
+        trace(d);
+        append_capped(text, d);
+        ++pos.column;
+        if (d == '&') return keyword_code(text);
+      }
+      if (line[pos.column] != '\0') trace(line[pos.column]);
+      return keyword_code(text);
+    }
+    return TOK_CHAR;
+  }
+}
+
+Interpreter::CachedToken* Interpreter::cache_slot(ScriptPos p) {
+  if (p.line >= lines_.size()) return nullptr;
+  size_t offset = static_cast<size_t>(lines_[p.line]) + p.column;
+  if (offset >= cache_.size()) return nullptr;
+  return &cache_[offset];
+}
+
+void Interpreter::next_token() {
+  prev_ = pos_;
+  if (!tracing()) {
+    CachedToken* slot = cache_slot(pos_);
+    if (slot != nullptr) {
+      if (!slot->valid) {
+        ScriptPos p = pos_;
+        slot->code = scan_token(p, slot->text);
+        slot->end = p;
+        if (slot->code == TOK_NUMBER) {
+          uint32_t v = 0;
+          for (char d : slot->text) v = v * 10u + static_cast<uint32_t>(d - '0');
+          slot->number = static_cast<int32_t>(v);
+        }
+        slot->valid = true;
+      }
+      current_entry_ = slot;
+      token_ = slot->code;
+      text_ = slot->text;
+      pos_ = slot->end;
+      return;
+    }
+  }
+  current_entry_ = nullptr;
+  token_ = scan_token(pos_, text_);
+}
+
+void Interpreter::expect_ident() {
+  if (token_ != TOK_IDENT) run_error(run_, 0x114, "RUNTIME: ident expected");
+}
+
+void Interpreter::expect_char(char c) {
+  if (!is_char(c)) run_error(run_, 0x114, "RUNTIME: '%c' expected", c);
+  next_token();
+}
+
+bool Interpreter::starts_number() const {
+  switch (token_) {
+    case TOK_NUMBER:
+      return true;
+    case TOK_IDENT:
+      return !text_.empty() && text_.back() == '&';
+    case TOK_CHAR:
+      return is_char('!') || is_char('-') || is_char('(');
+    case KW_ABS: case KW_DISKFREE: case KW_DISKTOTAL: case KW_DISKUSED: case KW_LEN:
+    case KW_POS: case KW_SIGN: case KW_STRCMP: case KW_FILEEOF: case KW_MEMFREE: case KW_FDDTEST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Interpreter::starts_string() const {
+  switch (token_) {
+    case TOK_STRING:
+      return true;
+    case TOK_IDENT:
+      return text_.empty() || text_.back() != '&';
+    case KW_CURDIR: case KW_CURDRIVE: case KW_DRIVE: case KW_EXT: case KW_FILEREAD:
+    case KW_GETENV: case KW_INIREAD: case KW_LABEL: case KW_LOWER: case KW_NAME: case KW_PATH:
+    case KW_SEARCH: case KW_UPPER: case KW_STR: case KW_SCOPY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace dosinst
