@@ -1,0 +1,66 @@
+// The -lh5- decoder: LZ77 over an 8192-byte window whose literals, match
+// lengths and distances come in static Huffman codes sent block by block.
+// The caller's 8192-byte buffer is both the output of each call and the
+// window, so matches reach back into the previous chunk and a match that
+// does not fit continues in the next call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "archive/archive_stream.h"
+
+namespace dosinst {
+
+inline constexpr unsigned WINDOW_SIZE = 8192;
+using Window = std::array<uint8_t, WINDOW_SIZE>;
+
+// Code lengths that do not fill the code space exactly, counts larger than
+// their alphabet, and the like: the stream cannot be decoded.
+struct BadTable {};
+
+namespace lh5 {
+inline constexpr unsigned NC = 510;  // literals 0-255, lengths 3-256
+inline constexpr unsigned NT = 19;   // code-length alphabet
+inline constexpr unsigned NP = 14;   // distance bit counts 0-13
+inline constexpr unsigned CBIT = 9, TBIT = 5, PBIT = 4;
+inline constexpr unsigned C_TABLE_BITS = 12, PT_TABLE_BITS = 8;
+inline constexpr unsigned MAX_CODE = 16;
+inline constexpr unsigned MIN_MATCH = 3;
+}  // namespace lh5
+
+// One alphabet's code: the code lengths, a fast table indexed by the next
+// TableBits bits, and tree nodes for the longer codes.
+template <unsigned Symbols, unsigned TableBits>
+struct HuffmanTable {
+  std::array<uint8_t, Symbols> length{};
+  std::array<uint16_t, (1u << TableBits)> fast{};
+  std::array<uint16_t, 2 * Symbols - 1> left{}, right{};
+};
+
+struct Decoder {
+  ArchiveInput* input = nullptr;
+  uint32_t budget = 0;      // compressed bytes of the member not yet read
+  uint64_t bits = 0;        // the next bits of the stream, most significant first
+  unsigned bit_count = 0;   // valid bits in `bits`
+  uint16_t block_left = 0;  // symbols left in the current block
+  uint16_t match_left = 0;  // bytes of the pending match still to copy
+  uint16_t copy_from = 0;   // window position the pending match copies from
+  HuffmanTable<lh5::NT, lh5::PT_TABLE_BITS> t_code;
+  HuffmanTable<lh5::NC, lh5::C_TABLE_BITS> c_code;
+  HuffmanTable<lh5::NP, lh5::PT_TABLE_BITS> p_code;
+};
+
+// Begins a member whose data are the next `budget` bytes of `input`; the
+// bytes after them are never read (the stream then supplies zero bits).
+void decoder_start(Decoder& d, ArchiveInput& input, uint32_t budget);
+// Produces exactly `count` bytes (1-8192) at the start of `window`.
+// Throws BadTable.
+void decoder_fill(Decoder& d, unsigned count, Window& window);
+
+// Builds the fast table and tree of a code from its lengths; false when the
+// lengths do not fill the code space exactly (or a length exceeds 16).
+template <unsigned Symbols, unsigned TableBits>
+bool make_table(HuffmanTable<Symbols, TableBits>& t);
+
+}  // namespace dosinst
