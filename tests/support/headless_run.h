@@ -31,8 +31,12 @@ struct RunResult {
   std::string out;  // standard output (console text, DEBUG trace)
   std::string err;  // standard error
   std::vector<std::vector<std::string>> screens;  // every snapshot, 25 lines each
-  // The last snapshot's rows (the screen when the program ended).
-  const std::vector<std::string>& last_screen() const { return screens.back(); }
+  // The snapshot file as written (with --screen-attrs it also holds the
+  // attribute lines and the cursor line, which `screens` leaves out).
+  std::string snapshot_text;
+  // The last snapshot's rows (the screen when the program ended); empty
+  // when no snapshot was written.
+  const std::vector<std::string>& last_screen() const;
 };
 
 // Runs the host entry with these arguments plus "--headless", the key script

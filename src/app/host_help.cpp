@@ -1,0 +1,72 @@
+#include "app/host_help.h"
+
+namespace dosinst {
+
+std::string host_help_text() {
+  return R"(Usage: dosinst [HOST OPTIONS] [INSTALLER OPTIONS]
+
+Runs a DOS installer script on an emulated 80x25 PC, in this terminal or
+headless. Arguments starting with "--" are host options (value after "=" or
+as the next argument); all other arguments go, in order, to the installer:
+  -c  colour attributes    -m  monochrome attributes
+  -saaaa,m  video segment aaaa (hex), type m (c = colour)
+  -fNAME    run the script file NAME (a DOS path such as A:\SETUP.SCR)
+
+Host options:
+  --drive X=DIR[,hd|floppy|net|cdrom][,label=NAME][,ro]
+                     map drive X: to the host folder DIR (repeatable; default
+                     hd). "A=,floppy" is a floppy drive without a disk. Without
+                     any --drive, C: is the current folder.
+  --program FILE     the program file: its linked records are read, its DOS
+                     path gives the default script (.SCR) and FDD. Its folder
+                     is found on the mapped drives, else mapped as a floppy
+                     under the first free letter from A:. Default: C:\INSTALL.EXE
+  --headless         no terminal: keys from --keys, snapshots to --screen,
+                     virtual clock
+  --keys FILE        key script for --headless ("-" reads standard input)
+  --screen FILE      write screen snapshots to FILE
+  --screen-attrs     snapshots also carry attributes and the cursor
+  --video ADAPTERS   vga (default), vga-mono, ega, ega-colour, ega-mono, cga,
+                     mda, hercules, none; two joined by "+", the one in use
+                     first (cga+mda)
+  --cpu MODEL        8088 8086 v20 v30 80188 80186 286 386 486 modern (default)
+  --dos-version X.YY DOS version reported (default 6.22)
+  --mouse, --no-mouse
+                     emulate a mouse or not (terminal: on when the terminal
+                     reports the mouse; headless: on with --mouse or when the
+                     key script clicks)
+  --env NAME=VALUE   set a variable of the DOS environment (repeatable). The
+                     DOS environment is the host's, with PATH taken from the
+                     host variable DOSPATH.
+  --max-steps N      end with exit code 4 after N script commands
+  --help             this text
+  --version          the version
+
+Key script (--keys): entries separated by blanks or line ends, "#" starts a
+comment to the end of the line, names in any letter case:
+  Enter Esc Tab BackTab Space Backspace Del Ins Home End PgUp PgDn
+  Up Down Left Right CtrlLeft CtrlRight CtrlPgUp CtrlPgDn F1 ... F10
+  "text"          types each character (\" is a quote, \\ a backslash)
+  0xNNNN          a raw keystroke word (scan code * 256 + character)
+  press COL ROW   mouse button down at a screen cell (1-based)
+  move COL ROW    mouse moves there      release   mouse button up
+  click COL ROW   press, then release at the next delivery
+  snap            write a snapshot of the screen
+Entries are delivered one at a time, only while the installer waits for
+input. A snapshot is 25 lines of UTF-8 text followed by a form-feed line;
+one is written at each snap and one when the program ends.
+
+Exit codes:
+  0       the script ended with quit (or the installer showed its usage)
+  10, 20  a start-up or run-time error of the script
+  2       a host set-up error (bad option, missing folder or file, bad key
+          script, mouse entries with --no-mouse)
+  3       headless: the key script ran out while the installer waited
+  4       --max-steps reached
+  128+N   ended by signal N (Ctrl-\ in the terminal ends with 131)
+)";
+}
+
+std::string host_version_text() { return std::string("dosinst ") + DOSINST_VERSION + "\n"; }
+
+}  // namespace dosinst

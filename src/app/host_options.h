@@ -1,0 +1,46 @@
+// The host options of the command line ("--name value" or "--name=value")
+// and the installer's own arguments (everything not starting with "--").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cpu_model.h"
+#include "platform/dos.h"
+
+namespace dosinst {
+
+struct HostOptions {
+  std::vector<DriveMapping> drives;      // --drive, in the order given
+  std::optional<std::string> program;    // --program: host path of the program file
+  bool headless = false;
+  std::optional<std::string> keys_file;  // --keys; "-" is standard input
+  std::optional<std::string> screen_file;
+  bool screen_attrs = false;
+  std::optional<std::string> video;      // --video, checked adapter names
+  CpuKind cpu = CpuKind::modern;
+  uint8_t dos_major = 6, dos_minor = 22;
+  std::optional<bool> mouse;             // --mouse / --no-mouse, the last wins
+  std::vector<std::pair<std::string, std::string>> env;  // --env, in order
+  uint64_t max_steps = 0;                // 0: no limit
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> installer_args;
+};
+
+// Parses argv (without the program name). On a bad or incomplete option
+// returns false with a message for standard error.
+bool parse_host_options(const std::vector<std::string>& argv, HostOptions& out, std::string& error);
+
+// One --drive value: "X=DIR[,hd|floppy|net|cdrom][,label=NAME][,ro]".
+// Only the syntax is checked here; the folder is checked when the drives
+// are set up.
+bool parse_drive(const std::string& value, DriveMapping& out, std::string& error);
+
+// "X.YY" as a DOS version.
+bool parse_dos_version(const std::string& value, uint8_t& major, uint8_t& minor);
+
+}  // namespace dosinst

@@ -1,0 +1,40 @@
+#include "frontend/console_echo.h"
+
+#include <ostream>
+
+#include "frontend/glyphs.h"
+
+namespace dosinst {
+
+void ConsoleEcho::put(uint8_t c) {
+  if (!active_) return;
+  if (c == '\n') {
+    out_ << '\n';
+    mid_line_ = false;
+    return;
+  }
+  std::string u;
+  append_utf8(u, glyph_of(c));
+  out_ << u;
+  mid_line_ = true;
+}
+
+void ConsoleEcho::stop() {
+  finish();
+  out_.flush();
+  active_ = false;
+}
+
+void ConsoleEcho::finish() {
+  if (mid_line_) out_ << '\n';
+  mid_line_ = false;
+  out_.flush();
+}
+
+std::string fatal_error_line(const std::string& message) {
+  std::string flat;
+  for (char c : message) flat += (c == '\n' || c == '\r') ? ' ' : c;
+  return "dosinst: " + glyphs_utf8(flat) + "\n";
+}
+
+}  // namespace dosinst

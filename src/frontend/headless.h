@@ -1,0 +1,58 @@
+// The headless front end: no terminal. Input comes from a key script,
+// delivered one entry at a time only while the program waits; the clock is
+// virtual; snapshots of the screen go to a stream.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+
+#include "frontend/console_echo.h"
+#include "frontend/key_script.h"
+#include "platform/machine.h"
+
+namespace dosinst {
+
+class HeadlessFrontEnd : public FrontEnd {
+ public:
+  // `snapshots` may be null (no --screen). `out` and `err` are the host's
+  // standard output and error.
+  HeadlessFrontEnd(KeyScript keys, std::ostream* snapshots, bool with_attributes, std::ostream& out,
+                   std::ostream& err);
+
+  void wait_key(Machine& m) override;
+  void key_poll_empty(Machine& m, unsigned streak) override;
+  void mouse_read(Machine& m, unsigned reads) override;
+  void tick_unchanged(Machine& m) override;
+  void console_text(Machine& m, uint8_t c) override;
+  void screen_drawn(Machine& m) override;
+  void fatal_error(Machine& m, const std::string& message) override;
+
+  // The snapshot written when the program has ended.
+  void finish(Machine& m);
+  size_t entries_left() const { return keys_.entries.size() - next_; }
+
+  // A mouse entry waits while the program only polls the keyboard: after
+  // this many empty polls in a row it is delivered anyway, so such a loop
+  // cannot hang a run.
+  static constexpr unsigned STUCK_MOUSE_POLLS = 10000;
+
+ private:
+  bool exhausted() const { return next_ >= keys_.entries.size(); }
+  const KeyEntry& upcoming() const { return keys_.entries[next_]; }
+  void deliver(Machine& m);  // the next entry
+  void apply_mouse(Machine& m, const KeyEntry& e);
+  void snap(Machine& m);
+  void waiting();
+
+  KeyScript keys_;
+  size_t next_ = 0;
+  unsigned mouse_reads_ = 0;  // since the previous delivery
+  MouseState mouse_{};
+  std::ostream* snapshots_;
+  bool with_attributes_;
+  ConsoleEcho console_;
+  std::ostream& err_;
+};
+
+}  // namespace dosinst

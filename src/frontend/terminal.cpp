@@ -1,0 +1,317 @@
+#include "frontend/terminal.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <ostream>
+#include <unistd.h>
+
+#include <curses.h>
+#include <term.h>
+// The terminal description names a capability "buttons", which clashes
+// with the mouse state's field.
+#undef buttons
+
+#include "frontend/snapshot.h"
+#include "platform/program_exit.h"
+
+namespace dosinst {
+
+namespace {
+
+constexpr int ROWS = 25, COLUMNS = 80;
+
+// Any-motion mouse reports, which the curses library does not switch on
+// itself, and the reset a fatal signal writes: attributes, mouse reports
+// off, cursor visible, normal screen.
+constexpr const char* MOTION_ON = "\033[?1003h";
+constexpr const char* MOTION_OFF = "\033[?1003l";
+constexpr const char* FATAL_RESET = "\033[0m\033[?1003l\033[?1006l\033[?1002l\033[?1000l\033[?25h\033[?1049l\r\n";
+
+bool valid_string(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s != 0; }
+
+}  // namespace
+
+TerminalCaps probe_terminal() {
+  TerminalCaps caps;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == 0) {
+    caps.problem = "TERM is not set";
+    return caps;
+  }
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+  if (fd < 0) {
+    caps.problem = "cannot open the terminal device /dev/tty";
+    return caps;
+  }
+  int status = 0;
+  if (setupterm(nullptr, fd, &status) != OK) {
+    ::close(fd);
+    caps.problem = std::string("the terminal type '") + term + "' is unknown";
+    return caps;
+  }
+  const int colours = tigetnum(const_cast<char*>("colors"));
+  const char* no_colour = std::getenv("NO_COLOR");
+  caps.colour = colours >= 8 && !(no_colour != nullptr && *no_colour != 0);
+  caps.mouse = valid_string(tigetstr(const_cast<char*>("kmous")));
+  del_curterm(cur_term);
+  ::close(fd);
+  caps.usable = true;
+  return caps;
+}
+
+TerminalFrontEnd::TerminalFrontEnd(const TerminalCaps& caps, bool mouse, std::ostream& out, std::ostream& err)
+    : caps_(caps), mouse_(mouse), console_(out), err_(err) {}
+
+TerminalFrontEnd::~TerminalFrontEnd() { release_screen(); }
+
+void TerminalFrontEnd::take_screen() {
+  if (taken_) return;
+  console_.stop();
+  tty_ = std::fopen("/dev/tty", "r+");
+  if (tty_ == nullptr) throw ProgramExit{EXIT_SETUP_ERROR};
+  signals_.arm_reset(fileno(tty_), FATAL_RESET);
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  screen_ = newterm(nullptr, tty_, tty_);
+  if (screen_ == nullptr) {
+    signals_.disarm_reset();
+    std::fclose(tty_);
+    tty_ = nullptr;
+    throw ProgramExit{EXIT_SETUP_ERROR};
+  }
+  set_term(screen_);
+  taken_ = true;
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(25);
+  if (caps_.colour) start_color();
+  cells_.set_up(caps_.colour, utf8);
+  keys_.learn_terminal_keys();
+  if (mouse_) {
+    mouseinterval(0);
+    mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+  }
+  erase();
+  refresh();
+  if (mouse_) {
+    std::fputs(MOTION_ON, tty_);
+    std::fflush(tty_);
+  }
+  shown_valid_ = false;
+}
+
+void TerminalFrontEnd::release_screen() {
+  if (!taken_) return;
+  taken_ = false;
+  if (mouse_) {
+    mousemask(0, nullptr);
+    std::fputs(MOTION_OFF, tty_);
+    std::fflush(tty_);
+  }
+  curs_set(1);
+  endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+  std::fclose(tty_);
+  tty_ = nullptr;
+  signals_.disarm_reset();
+}
+
+void TerminalFrontEnd::check_signal() {
+  if (quit_requested_) throw ProgramExit{128 + 3};  // as SIGQUIT, which Ctrl-\ sends elsewhere
+  if (const int s = signals_.pending()) throw ProgramExit{128 + s};
+}
+
+void TerminalFrontEnd::draw_too_small() {
+  erase();
+  attrset(A_NORMAL);
+  mvaddstr(0, 0, "dosinst needs a terminal of at least 80 x 25 characters.");
+  mvaddstr(1, 0, ("This one has " + std::to_string(COLS) + " x " + std::to_string(LINES) + "; please make it larger.").c_str());
+  curs_set(0);
+  refresh();
+}
+
+void TerminalFrontEnd::show_cursor(Machine& m) {
+  const uint16_t pos = m.cursor_position(m.displayed_page());
+  const uint16_t shape = m.cursor_shape();
+  const int row = pos >> 8, col = pos & 0xFF;
+  if (pos == shown_cursor_ && shape == shown_shape_) return;
+  shown_cursor_ = pos;
+  shown_shape_ = shape;
+  const int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+  if ((shape & 0x2000) || row >= ROWS || col >= COLUMNS || start > end) {
+    curs_set(0);
+    return;
+  }
+  curs_set(start >= 5 ? 1 : 2);  // underline, else block
+  move(row, col);
+}
+
+void TerminalFrontEnd::draw(Machine& m, bool force) {
+  if (!taken_) return;
+  if (LINES < ROWS || COLS < COLUMNS) {
+    if (!too_small_ || force) draw_too_small();
+    too_small_ = true;
+    shown_valid_ = false;
+    return;
+  }
+  if (too_small_) {
+    too_small_ = false;
+    erase();
+    shown_valid_ = false;
+  }
+  const uint8_t* s = m.displayed_screen();
+  bool changed = !shown_valid_;
+  for (int i = 0; i < ROWS * COLUMNS; ++i) {
+    const uint8_t ch = s[i * 2], at = s[i * 2 + 1];
+    if (shown_valid_ && shown_[i * 2] == ch && shown_[i * 2 + 1] == at) continue;
+    cells_.put(i / COLUMNS, i % COLUMNS, ch, at);
+    shown_[i * 2] = ch;
+    shown_[i * 2 + 1] = at;
+    changed = true;
+  }
+  shown_valid_ = true;
+  if (changed) shown_cursor_ = 0xFFFF;  // drawing moved the terminal's cursor
+  show_cursor(m);
+  const uint16_t pos = m.cursor_position(m.displayed_page());
+  if ((pos >> 8) < ROWS && (pos & 0xFF) < COLUMNS) move(pos >> 8, pos & 0xFF);
+  if (changed || force) {
+    wnoutrefresh(stdscr);
+    doupdate();
+  } else {
+    refresh();
+  }
+  last_draw_ = std::chrono::steady_clock::now();
+}
+
+void TerminalFrontEnd::type(Machine& m, uint16_t word) { m.push_key(word); }
+
+void TerminalFrontEnd::handle_mouse(Machine& m) {
+  MEVENT ev;
+  while (getmouse(&ev) == OK) {
+    const int col = ev.x < 0 ? 0 : (ev.x >= COLUMNS ? COLUMNS - 1 : ev.x);
+    const int row = ev.y < 0 ? 0 : (ev.y >= ROWS ? ROWS - 1 : ev.y);
+    mouse_state_.x = static_cast<uint16_t>(col * 8);
+    mouse_state_.y = static_cast<uint16_t>(row * 8);
+    const mmask_t b = ev.bstate;
+    if (b & (BUTTON1_PRESSED | BUTTON1_CLICKED)) mouse_state_.buttons |= 1;
+    if (b & (BUTTON3_PRESSED | BUTTON3_CLICKED)) mouse_state_.buttons |= 2;
+    if (b & (BUTTON2_PRESSED | BUTTON2_CLICKED)) mouse_state_.buttons |= 4;
+    if (b & BUTTON1_RELEASED) mouse_state_.buttons &= ~1u;
+    if (b & BUTTON3_RELEASED) mouse_state_.buttons &= ~2u;
+    if (b & BUTTON2_RELEASED) mouse_state_.buttons &= ~4u;
+    m.set_mouse(mouse_state_);
+  }
+}
+
+bool TerminalFrontEnd::read_input(Machine& m, int timeout_ms) {
+  wtimeout(stdscr, timeout_ms);
+  wint_t ch = 0;
+  const int r = wget_wch(stdscr, &ch);
+  if (r == ERR) return false;
+  if (r == KEY_CODE_YES) {
+    if (ch == KEY_MOUSE) {
+      handle_mouse(m);
+    } else if (ch == KEY_RESIZE) {
+      shown_valid_ = false;
+      draw(m, true);
+    } else if (auto w = keys_.pad_key(static_cast<int>(ch))) {
+      type(m, *w);
+    }
+    return true;
+  }
+  const char32_t c = static_cast<char32_t>(ch);
+  if (c == TerminalKeys::CTRL_BACKSLASH) {
+    quit_requested_ = true;
+    return true;
+  }
+  if (c == 0x1B) {
+    // Esc at once followed by a letter is Alt with that letter.
+    wtimeout(stdscr, 0);
+    wint_t next = 0;
+    const int r2 = wget_wch(stdscr, &next);
+    if (r2 == OK) {
+      if (auto alt = TerminalKeys::alt(static_cast<char32_t>(next))) {
+        type(m, *alt);
+        return true;
+      }
+      unget_wch(static_cast<wchar_t>(next));
+    } else if (r2 == KEY_CODE_YES) {
+      ungetch(static_cast<int>(next));
+    }
+  }
+  if (auto w = TerminalKeys::typed(c)) type(m, *w);
+  return true;
+}
+
+void TerminalFrontEnd::wait_key(Machine& m) {
+  take_screen();
+  draw(m, false);
+  while (m.keys_buffered() == 0) {
+    check_signal();
+    read_input(m, 200);
+  }
+}
+
+void TerminalFrontEnd::key_poll_empty(Machine& m, unsigned /*streak*/) {
+  take_screen();
+  check_signal();
+  draw(m, false);
+  read_input(m, POLL_SLEEP_MS);
+}
+
+void TerminalFrontEnd::mouse_read(Machine& m, unsigned reads) {
+  take_screen();
+  check_signal();
+  // A loop that reads only the mouse (a held button) sleeps a little too.
+  read_input(m, reads > 3 ? POLL_SLEEP_MS / 2 : 0);
+}
+
+void TerminalFrontEnd::tick_unchanged(Machine& m) {
+  take_screen();
+  check_signal();
+  draw(m, false);
+  m.sleep_until_next_tick();
+}
+
+void TerminalFrontEnd::tone_changed(Machine& /*m*/, const Tone& t) {
+  if (taken_ && t.end == 0) beep();
+}
+
+void TerminalFrontEnd::console_text(Machine& /*m*/, uint8_t c) {
+  if (!taken_) console_.put(c);
+}
+
+void TerminalFrontEnd::screen_drawn(Machine& m) {
+  take_screen();
+  check_signal();
+  if (std::chrono::steady_clock::now() - last_draw_ >= FRAME) draw(m, false);
+}
+
+void TerminalFrontEnd::fatal_error(Machine& /*m*/, const std::string& message) {
+  fatal_message_ = message;
+  has_fatal_ = true;
+}
+
+int TerminalFrontEnd::finish(Machine& m, int code, std::ostream* snapshot, bool with_attributes) {
+  release_screen();
+  console_.finish();
+  if (has_fatal_) {
+    err_ << fatal_error_line(fatal_message_);
+    err_.flush();
+  }
+  if (snapshot) {
+    *snapshot << machine_snapshot(m, with_attributes);
+    snapshot->flush();
+  }
+  return code;
+}
+
+}  // namespace dosinst

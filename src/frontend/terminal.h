@@ -1,0 +1,92 @@
+// The terminal front end: shows the emulated 80x25 screen in the terminal
+// (the terminal device, not standard output, in its alternate screen) and
+// turns typed keys and mouse reports into the emulated PC's keyboard and
+// mouse. The screen is taken only when the program first draws or waits,
+// so console text before that stays plain output on standard output.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iosfwd>
+#include <string>
+
+#include "frontend/console_echo.h"
+#include "frontend/terminal_cells.h"
+#include "frontend/terminal_keys.h"
+#include "frontend/terminal_signals.h"
+#include "platform/machine.h"
+
+struct screen;
+
+namespace dosinst {
+
+// What the terminal can do, found without taking it over.
+struct TerminalCaps {
+  bool usable = false;
+  std::string problem;  // why not, when not usable
+  bool colour = false;  // colours wanted and available (NO_COLOR turns them off)
+  bool mouse = false;   // the terminal reports the mouse
+};
+
+TerminalCaps probe_terminal();
+
+class TerminalFrontEnd : public FrontEnd {
+ public:
+  TerminalFrontEnd(const TerminalCaps& caps, bool mouse, std::ostream& out, std::ostream& err);
+  ~TerminalFrontEnd() override;
+
+  void wait_key(Machine& m) override;
+  void key_poll_empty(Machine& m, unsigned streak) override;
+  void mouse_read(Machine& m, unsigned reads) override;
+  void tick_unchanged(Machine& m) override;
+  void tone_changed(Machine& m, const Tone& t) override;
+  void console_text(Machine& m, uint8_t c) override;
+  void screen_drawn(Machine& m) override;
+  void fatal_error(Machine& m, const std::string& message) override;
+
+  // Restores the terminal, writes the fatal-error line and the final
+  // snapshot (when asked for); returns the exit code to use.
+  int finish(Machine& m, int code, std::ostream* snapshot, bool with_attributes);
+
+  // Updates at most this often while the program draws without waiting.
+  static constexpr std::chrono::milliseconds FRAME{16};
+  // How long a poll that finds nothing sleeps at most.
+  static constexpr int POLL_SLEEP_MS = 10;
+
+ private:
+  void take_screen();
+  void release_screen();
+  void check_signal();
+  void draw(Machine& m, bool force);
+  void draw_too_small();
+  // Reads terminal input for up to `timeout_ms` (0: what is there, -1:
+  // until something arrives); true when something was read.
+  bool read_input(Machine& m, int timeout_ms);
+  void handle_mouse(Machine& m);
+  void type(Machine& m, uint16_t word);
+  void show_cursor(Machine& m);
+
+  TerminalCaps caps_;
+  bool mouse_;
+  ConsoleEcho console_;
+  std::ostream& err_;
+  std::string fatal_message_;
+  bool has_fatal_ = false;
+  TerminalSignals signals_;
+  TerminalKeys keys_;
+  TerminalCells cells_;
+  FILE* tty_ = nullptr;
+  struct screen* screen_ = nullptr;
+  bool taken_ = false;
+  bool too_small_ = false;
+  std::array<uint8_t, 4000> shown_{};
+  bool shown_valid_ = false;
+  uint16_t shown_cursor_ = 0xFFFF, shown_shape_ = 0xFFFF;
+  std::chrono::steady_clock::time_point last_draw_{};
+  MouseState mouse_state_{};
+  bool quit_requested_ = false;
+};
+
+}  // namespace dosinst
