@@ -6,7 +6,11 @@
 #include "interpreter/control_flow.h"
 #include "interpreter/functions.h"
 #include "screen/detect.h"
+#include "dialogs/exec.h"
+#include "dialogs/hotkeys.h"
 #include "dialogs/mask.h"
+#include "dialogs/menu.h"
+#include "dialogs/messages.h"
 #include "files/copy_rename_delete.h"
 #include "files/directories.h"
 #include "files/files_hooks.h"
@@ -69,6 +73,20 @@ CommandTable make_table() {
   cmd(KW_VIDEODETECT, cmd_videodetect);
 
   // --- messages, echo windows, menus, help and hot keys, programs (dialogs)
+  cmd(KW_MSG, cmd_msg);
+  cmd(KW_BACK, cmd_back);
+  cmd(KW_ECHOWIN, cmd_echowin);
+  cmd(KW_ECHO, cmd_echo);
+  cmd(KW_ECHOOFF, cmd_echooff);
+  cmd(KW_WAITKEY, cmd_waitkey);
+  cmd(KW_BEEP, cmd_beep);
+  cmd(KW_MENU, cmd_menu);
+  cmd(KW_SETHELP, cmd_sethelp);
+  cmd(KW_HOTKEY, cmd_hotkey);
+  cmd(KW_EXEC, cmd_exec);
+  cmd(KW_EXECP, cmd_execp);
+  cmd(KW_EXECWIN, cmd_execwin);
+  cmd(KW_EXECQUIET, cmd_execquiet);
 
   // --- masks, list viewer, hard-disk selection (dialogs)
   cmd(KW_MASK, cmd_mask);

@@ -1,0 +1,59 @@
+// A host program run on its own pseudo-terminal of 80 x 25 cells, in its
+// own session and process group, as the exec commands run programs. The
+// caller reads the terminal's output and may type into it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace dosinst {
+
+struct ChildSpec {
+  std::string path;                // host file to execute
+  std::vector<std::string> argv;   // argument zero included
+  std::vector<std::string> env;    // "NAME=value" entries
+  std::string cwd;                 // host folder to start in
+  bool terminal_input = false;     // false: standard input is at its end at once
+};
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts the program; false with a reason when it could not be started
+  // (the program image was not executed at all).
+  bool start(const ChildSpec& spec, std::string& error);
+
+  // Waits at most `timeout_ms` for output and appends what the terminal
+  // holds to `out`. Returns false once the program has ended and all its
+  // output has been read.
+  bool read_output(std::string& out, int timeout_ms);
+
+  // Types bytes into the program's terminal.
+  void type(std::string_view bytes);
+
+  // The wait status (as waitpid gives it) once read_output returned false.
+  int status() const { return status_; }
+
+ private:
+  bool reap(bool block);
+  void drain(std::string& out);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+// The DOS return code of an ended program: its exit code in the low byte;
+// in the high byte 0 for a normal end, 1 when an interrupt (SIGINT) ended
+// it, 2 for any other signal (whose low byte is then 0).
+uint16_t dos_return_code(int wait_status);
+
+}  // namespace dosinst

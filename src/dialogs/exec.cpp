@@ -1,0 +1,342 @@
+#include "dialogs/exec.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "dialogs/child_output.h"
+#include "dialogs/child_process.h"
+#include "dialogs/cp437_text.h"
+#include "dialogs/messages.h"
+#include "dialogs/program_lookup.h"
+#include "interpreter/run_error.h"
+#include "startup/run.h"
+
+extern char** environ;
+
+namespace dosinst {
+
+namespace {
+
+constexpr uint16_t HIDDEN_CURSOR = bda::CURSOR_POS + 2 * HIDDEN_PAGE;  // 0054h
+
+struct ExecArguments {
+  std::string program;
+  std::string arguments;
+};
+
+ExecArguments read_program_and_arguments(Interpreter& in) {
+  ExecArguments a;
+  a.program = in.string_argument();
+  if (in.starts_string()) a.arguments = in.string_argument();
+  return a;
+}
+
+void show_page(Machine& m, uint8_t page, uint16_t offset) {
+  m.memory.write8(BDA_SEGMENT, bda::ACTIVE_PAGE, page);
+  m.memory.write16(BDA_SEGMENT, bda::PAGE_OFFSET, offset);
+}
+
+// The hidden page is the BIOS's active page while the program runs; the
+// vector and page 0 come back however the run ends.
+class HiddenPageRun {
+ public:
+  HiddenPageRun(Run& run, const ExecView& view) : m_(run.machine), previous_(m_.int10_vector()) {
+    show_page(m_, HIDDEN_PAGE, HIDDEN_PAGE_OFFSET);
+    m_.set_int10_vector(make_display_hook(run, previous_, view));
+  }
+  ~HiddenPageRun() {
+    m_.set_int10_vector(previous_);
+    show_page(m_, 0, 0);
+  }
+  HiddenPageRun(const HiddenPageRun&) = delete;
+  HiddenPageRun& operator=(const HiddenPageRun&) = delete;
+
+ private:
+  Machine& m_;
+  InterruptHandler previous_;
+};
+
+std::vector<std::string> child_environment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name == "TERM" || name == "COLUMNS" || name == "LINES") continue;
+    env.push_back(entry);
+  }
+  env.push_back("TERM=dumb");
+  env.push_back("COLUMNS=80");
+  env.push_back("LINES=25");
+  return env;
+}
+
+std::string host_search_path() {
+  const char* p = std::getenv("PATH");
+  return p != nullptr ? p : "";
+}
+
+// The host folder of the current DOS directory.
+std::string working_folder(const Dos& dos) {
+  std::string dir;
+  if (dos.current_dir(0, dir) != doserr::OK) return "";
+  const std::string dos_path = std::string(1, static_cast<char>('A' + dos.current_drive())) + ":\\" + dir;
+  std::string host;
+  if (dos.host_path(dos_path, host) != doserr::OK) return "";
+  return host;
+}
+
+// The command that starts the program: the program itself, or the DOS
+// runner with the program's host path in front of the arguments.
+bool build_command(Run& run, const ExecArguments& a, ChildSpec& spec) {
+  const std::optional<std::string> found = find_program(run.machine.dos, a.program, host_search_path());
+  if (!found) return false;
+  const std::vector<std::string> args = split_arguments(a.arguments);
+  if (is_dos_program(*found)) {
+    const std::vector<std::string>& runner = run.dialogs.dos_runner;
+    if (runner.empty()) return false;
+    std::optional<std::string> runner_path = runner[0];
+    if (runner[0].find('/') == std::string::npos) runner_path = find_on_host_path(runner[0], host_search_path());
+    if (!runner_path) return false;
+    spec.path = *runner_path;
+    spec.argv = runner;
+    spec.argv.push_back(*found);
+  } else {
+    if (access(found->c_str(), X_OK) != 0) return false;
+    spec.path = *found;
+    spec.argv = {*found};
+  }
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.env = child_environment();
+  spec.cwd = working_folder(run.machine.dos);
+  return true;
+}
+
+// A person at a terminal types to the program; a headless run (on the
+// virtual clock) gives it no input at all.
+bool interactive(const Machine& m) { return !m.virtual_clock(); }
+
+void teletype(Run& run, uint8_t c) {
+  Machine& m = run.machine;
+  Regs r;
+  r.ax = static_cast<uint16_t>(0x0E00 | c);
+  r.set_bh(m.memory.read8(BDA_SEGMENT, bda::ACTIVE_PAGE));
+  r.set_bl(0x07);
+  m.int10(r);
+}
+
+// Tabs go to the next column that is a multiple of eight.
+void teletype_tab(Run& run) {
+  Machine& m = run.machine;
+  Regs q;
+  q.ax = 0x0300;
+  q.set_bh(m.memory.read8(BDA_SEGMENT, bda::ACTIVE_PAGE));
+  m.int10(q);
+  const int spaces = 8 - q.dl() % 8;
+  for (int i = 0; i < spaces; ++i) teletype(run, ' ');
+}
+
+void show_output(Run& run, const std::string& shown) {
+  for (char ch : shown) {
+    const auto c = static_cast<uint8_t>(ch);
+    if (c == '\t') teletype_tab(run);
+    else teletype(run, c);
+  }
+}
+
+// A typed key as the bytes a terminal sends: characters in UTF-8,
+// Backspace as DEL (the terminal's erase character); keys without a
+// character are not passed on.
+std::string terminal_bytes(uint16_t word) {
+  const auto c = static_cast<uint8_t>(word & 0xFF);
+  if (c == 0) return "";
+  if (c == 0x08) return "\x7F";
+  if (c < 0x80) return std::string(1, static_cast<char>(c));
+  std::string utf8;
+  append_utf8(unicode_of_cp437(c), utf8);
+  return utf8;
+}
+
+void pass_typed_keys(Run& run, ChildProcess& child) {
+  Machine& m = run.machine;
+  while (m.peek_key()) child.type(terminal_bytes(m.read_key()));
+}
+
+// Runs the program to its end, its output going to the BIOS teletype
+// through the INT 10h vector. Returns the DOS return code, or none when
+// the program could not be started.
+std::optional<uint16_t> run_child(Run& run, const ExecArguments& a) {
+  ChildSpec spec;
+  if (!build_command(run, a, spec)) return std::nullopt;
+  const bool typing = interactive(run.machine);
+  spec.terminal_input = typing;
+  ChildProcess child;
+  std::string error;
+  if (!child.start(spec, error)) return std::nullopt;
+  ChildOutputFilter filter;
+  std::string raw, shown;
+  for (;;) {
+    raw.clear();
+    const bool running = child.read_output(raw, typing ? 5 : 50);
+    if (!raw.empty()) {
+      shown.clear();
+      filter.feed(raw, shown);
+      show_output(run, shown);
+    }
+    if (!running) break;
+    if (typing) pass_typed_keys(run, child);
+  }
+  return dos_return_code(child.status());
+}
+
+void report_not_started(Run& run, const ExecArguments& a) {
+  if (run.interp.gosub_if_label("ErrExec")) return;
+  run_error(run, ERR_NEAR_LINE | 20, "ERROR: Exec(%s)", a.program.c_str());
+}
+
+void set_retcode(Run& run, uint16_t code) { run.interp.set_number_var("retcode&", code); }
+
+// exec and execp: the program on a full-screen window cleared to light
+// grey on black, which keeps the installer's screen for afterwards.
+void exec_full_screen(Run& run, bool prompt) {
+  Interpreter& in = run.interp;
+  in.next_token();
+  const ExecArguments a = read_program_and_arguments(in);
+  run.screen.open_window(1, 1, 80, 25, 0x07);
+  const std::optional<uint16_t> code = run_child(run, a);
+  if (!code) {
+    run.screen.close_window();
+    report_not_started(run, a);
+    return;
+  }
+  set_retcode(run, *code);
+  if (prompt) wait_for_key_prompt(run);
+  run.screen.close_window();
+}
+
+void clear_hidden_page(Machine& m, uint16_t segment) {
+  for (uint16_t i = 0; i < 2048; ++i)
+    m.memory.write16(segment, static_cast<uint16_t>(HIDDEN_PAGE_OFFSET + 2 * i), 0x0700);
+  m.memory.write16(BDA_SEGMENT, HIDDEN_CURSOR, 0);
+}
+
+int16_t window_number(Interpreter& in) { return static_cast<int16_t>(in.number_expression()); }
+
+}  // namespace
+
+void cmd_exec(Run& run) { exec_full_screen(run, false); }
+
+void cmd_execp(Run& run) { exec_full_screen(run, true); }
+
+void cmd_execwin(Run& run) {
+  Interpreter& in = run.interp;
+  Screen& s = run.screen;
+  in.next_token();
+  ExecView view;
+  view.column = window_number(in);
+  view.row = window_number(in);
+  view.width = window_number(in);
+  view.height = window_number(in);
+  view.mirror = true;
+  const ExecArguments a = read_program_and_arguments(in);
+
+  s.open_window(view.column - 1, view.row - 1, view.width + 2, view.height + 2, s.colour_of(6));
+  s.draw_shadow();
+  s.draw_frame(0, s.colour_of(7));
+  s.set_cursor_shape(0x0708);
+  std::optional<uint16_t> code;
+  {
+    clear_hidden_page(run.machine, s.video_segment());
+    HiddenPageRun hidden(run, view);
+    code = run_child(run, a);
+  }
+  s.set_cursor_shape(0x2020);
+  s.close_window();
+  if (!code) {
+    report_not_started(run, a);
+    return;
+  }
+  set_retcode(run, *code);
+}
+
+void cmd_execquiet(Run& run) {
+  Interpreter& in = run.interp;
+  in.next_token();
+  const ExecArguments a = read_program_and_arguments(in);
+  std::optional<uint16_t> code;
+  {
+    HiddenPageRun hidden(run, ExecView{});
+    code = run_child(run, a);
+  }
+  if (!code) {
+    report_not_started(run, a);
+    return;
+  }
+  set_retcode(run, *code);
+}
+
+InterruptHandler make_display_hook(Run& run, InterruptHandler previous, const ExecView& view) {
+  return [&run, previous = std::move(previous), view](Machine& m, Regs& r) {
+    switch (r.ah()) {
+      case 0x00: {  // a mode change only clears the hidden page
+        Regs clear;
+        clear.ax = 0x0600;
+        clear.bx = 0x0000;
+        clear.cx = 0x0000;
+        clear.dx = 0x184F;
+        previous(m, clear);
+        break;
+      }
+      case 0x01:  // cursor shape and display page stay the installer's
+      case 0x05:
+        break;
+      case 0x02:
+      case 0x03:
+      case 0x08:
+      case 0x09:
+      case 0x0A:
+      case 0x0E:
+        r.set_bh(HIDDEN_PAGE);
+        previous(m, r);
+        break;
+      default:
+        previous(m, r);
+        break;
+    }
+    if (view.mirror) mirror_hidden_page(run, previous, view);
+  };
+}
+
+void mirror_hidden_page(Run& run, const InterruptHandler& previous, const ExecView& view) {
+  const int width = view.width, height = view.height;
+  if (width <= 0 || height <= 0) return;
+  Machine& m = run.machine;
+  const uint16_t cursor = m.memory.read16(BDA_SEGMENT, HIDDEN_CURSOR);
+  const int c = cursor & 0xFF;
+  const int r = cursor >> 8;
+  const int sx = std::max(0, std::min(c - width / 2, 80 - width));
+  const int sy = std::max(0, std::min(r - height / 2, 25 - height));
+  const uint16_t segment = run.screen.video_segment();
+  const int columns = std::min(width, 80 - sx);
+  std::vector<Cell> row_cells(static_cast<size_t>(columns));
+  for (int i = 0; i < height && sy + i < 25; ++i) {
+    for (int j = 0; j < columns; ++j) {
+      const int cell = (sy + i) * 80 + sx + j;
+      row_cells[static_cast<size_t>(j)] = m.memory.read16(segment, static_cast<uint16_t>(HIDDEN_PAGE_OFFSET + 2 * cell));
+    }
+    run.screen.write_cells(view.column, view.row + i, view.column + columns - 1, view.row + i, row_cells.data());
+  }
+  show_page(m, 0, 0);
+  Regs place;
+  place.ax = 0x0200;
+  place.bx = 0;
+  place.set_dh(static_cast<uint8_t>(r - sy + view.row - 1));
+  place.set_dl(static_cast<uint8_t>(c - sx + view.column - 1));
+  previous(m, place);
+  show_page(m, HIDDEN_PAGE, HIDDEN_PAGE_OFFSET);
+}
+
+}  // namespace dosinst
