@@ -1,72 +1,151 @@
-// Provisional DOS: version, environment and drives answer; file calls fail
-// with INVALID_FUNCTION until the file system layer is in place.
+// The emulated DOS: construction, version, environment, drives, critical
+// errors and fault injection. Paths, handles, search, disks and memory are
+// in their own units.
 #include "platform/dos.h"
 
-#include "platform/memory.h"
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/dos_impl.h"
+#include "platform/dos_names.h"
+#include "platform/host_files.h"
 
 namespace dosinst {
 
-struct Dos::Impl {
-  DosConfig config;
-  int current = 2;
-  std::function<void()> critical;
-};
+std::string DosPath::text() const {
+  std::string s;
+  s += static_cast<char>('A' + drive);
+  s += ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) s += '\\';
+    s += parts[i];
+  }
+  return s;
+}
 
-Dos::Dos(DosConfig config) : impl_(std::make_unique<Impl>()) { impl_->config = std::move(config); }
-Dos::~Dos() = default;
-void Dos::attach_memory(Memory*) {}
+Dos::Impl::Impl(DosConfig c) : config(std::move(c)) {
+  mapping_index.fill(-1);
+  for (size_t i = 0; i < config.drives.size(); ++i) {
+    DriveMapping& d = config.drives[i];
+    d.letter = static_cast<char>(dosname::upper(std::string(1, d.letter))[0]);
+    if (d.letter < 'A' || d.letter > 'Z') continue;
+    int n = d.letter - 'A';
+    mapping_index[n] = static_cast<int>(i);
+    if (!d.host_dir.empty()) root[n] = hostfs::real_path(d.host_dir).value_or(d.host_dir);
+  }
+  // C: when it is mapped, else the first mapped letter.
+  current = 2;
+  if (mapping_index[2] < 0) {
+    auto first = std::find_if(mapping_index.begin(), mapping_index.end(), [](int i) { return i >= 0; });
+    current = first == mapping_index.end() ? 2 : static_cast<int>(first - mapping_index.begin());
+  }
+}
+
+const DriveMapping* Dos::Impl::drive(int d) const {
+  if (d < 0 || d >= 26 || mapping_index[d] < 0) return nullptr;
+  return &config.drives[mapping_index[d]];
+}
+
+int Dos::Impl::drive_of(int drive_or_default) const {
+  int d = drive_or_default == 0 ? current : drive_or_default - 1;
+  return drive(d) ? d : -1;
+}
+
+int Dos::Impl::critical_error(int code) const {
+  if (critical) critical();
+  return code;
+}
+
+int Dos::Impl::check_drive(int d, bool changes, int handle_code) const {
+  const DriveMapping* m = drive(d);
+  if (!m) return doserr::INVALID_DRIVE;
+  if (m->host_dir.empty()) return critical_error(handle_code ? handle_code : doserr::NOT_READY);
+  if (changes && m->type == DriveType::cdrom) return doserr::ACCESS_DENIED;
+  if (changes && m->read_only) return critical_error(handle_code ? handle_code : doserr::WRITE_PROTECTED);
+  return doserr::OK;
+}
+
+int Dos::Impl::fault(DosOp op, const std::string& dos_path) {
+  std::string upper_path = dosname::upper(dos_path);
+  for (DosFault& f : faults) {
+    if (f.op != op) continue;
+    if (!f.path_contains.empty() && upper_path.find(dosname::upper(f.path_contains)) == std::string::npos) continue;
+    if (f.skip > 0) {
+      --f.skip;
+      continue;
+    }
+    if (f.times == 0) continue;
+    if (f.times > 0) --f.times;
+    return f.error;
+  }
+  return doserr::OK;
+}
+
+OpenFile* Dos::Impl::file(uint16_t handle) {
+  auto it = files.find(handle);
+  return it == files.end() ? nullptr : &it->second;
+}
+
+Dos::Dos(DosConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+Dos::~Dos() {
+  for (auto& [handle, f] : impl_->files) ::close(f.fd);
+}
+
 uint8_t Dos::version_major() const { return impl_->config.version_major; }
 uint8_t Dos::version_minor() const { return impl_->config.version_minor; }
-std::optional<std::string> Dos::getenv(const std::string& n) const {
-  for (auto& [k, v] : impl_->config.environment) if (k == n) return v;
+
+std::optional<std::string> Dos::getenv(const std::string& upper_name) const {
+  for (const auto& [name, value] : impl_->config.environment)
+    if (name == upper_name) return value;
   return std::nullopt;
 }
-const std::vector<std::pair<std::string, std::string>>& Dos::environment() const { return impl_->config.environment; }
-void Dos::setenv(const std::string& n, const std::string& v) { impl_->config.environment.emplace_back(n, v); }
-const std::string& Dos::program_path() const { return impl_->config.program_path; }
-void Dos::set_critical_error_handler(std::function<void()> h) { impl_->critical = std::move(h); }
-int Dos::current_drive() const { return impl_->current; }
-int Dos::set_current_drive(int d) { impl_->current = d; return 0; }
-bool Dos::drive_valid(int) const { return false; }
-int Dos::last_drive() const { return 2; }
-const DriveMapping* Dos::mapping(int) const { return nullptr; }
-int Dos::current_dir(int, std::string& out) const { out.clear(); return 0; }
-int Dos::chdir(const std::string&) { return doserr::INVALID_FUNCTION; }
-int Dos::mkdir(const std::string&) { return doserr::INVALID_FUNCTION; }
-int Dos::rmdir(const std::string&) { return doserr::INVALID_FUNCTION; }
-int Dos::canonical(const std::string&, std::string&) const { return doserr::INVALID_FUNCTION; }
-int Dos::host_path(const std::string&, std::string&) const { return doserr::INVALID_FUNCTION; }
-std::optional<std::string> Dos::dos_path_of_host(const std::string&) const { return std::nullopt; }
-int Dos::open(const std::string&, int, uint16_t&) { return doserr::INVALID_FUNCTION; }
-int Dos::create(const std::string&, uint8_t, uint16_t&) { return doserr::INVALID_FUNCTION; }
-int Dos::read(uint16_t, void*, uint16_t, uint16_t& got) { got = 0; return doserr::INVALID_HANDLE; }
-int Dos::write(uint16_t, const void*, uint16_t, uint16_t& w) { w = 0; return doserr::INVALID_HANDLE; }
-int Dos::seek(uint16_t, int32_t, int, uint32_t& p) { p = 0; return doserr::INVALID_HANDLE; }
-int Dos::length(uint16_t, uint32_t& l) { l = 0; return doserr::INVALID_HANDLE; }
-int Dos::close(uint16_t) { return doserr::INVALID_HANDLE; }
-int Dos::unlink(const std::string&) { return doserr::INVALID_FUNCTION; }
-int Dos::rename(const std::string&, const std::string&) { return doserr::INVALID_FUNCTION; }
-int Dos::get_attr(const std::string&, uint16_t& a) const { a = 0; return doserr::INVALID_FUNCTION; }
-int Dos::set_attr(const std::string&, uint16_t) { return doserr::INVALID_FUNCTION; }
-int Dos::replace(const std::string&, const std::string&) { return doserr::INVALID_FUNCTION; }
-bool Dos::same_file(const std::string&, const std::string&) const { return false; }
-int Dos::find_first(const std::string&, uint8_t, FindData&) { return doserr::NO_MORE_FILES; }
-int Dos::find_next(FindData&) { return doserr::NO_MORE_FILES; }
-DiskFree Dos::free_space(int) { return {}; }
-int Dos::ioctl_remote(int, uint16_t& dx) { dx = 0; return doserr::INVALID_DRIVE; }
-int Dos::ioctl_logical_map(int, uint8_t& al) { al = 0; return doserr::INVALID_DRIVE; }
-int Dos::ioctl_device_type(int, uint8_t& t) { t = 0; return doserr::INVALID_DRIVE; }
-int Dos::read_sector(int, uint32_t, uint8_t*) { return doserr::NOT_READY; }
-int Dos::write_sector(int, uint32_t, const uint8_t*) { return doserr::NOT_READY; }
-void Dos::list_of_lists(uint16_t& es, uint16_t& bx) const { es = 0; bx = 0; }
-uint16_t Dos::psp_segment() const { return 0; }
-void Dos::set_mcb_chain(const std::vector<McbBlock>&) {}
-void Dos::inject_fault(const DosFault&) {}
-void Dos::clear_faults() {}
 
-bool TextStream::read_line(std::string& line, size_t) { line.clear(); return false; }
-bool TextStream::at_eof() { return true; }
-int TextStream::write(const std::string&) { return doserr::INVALID_HANDLE; }
-bool TextStream::fill() { return false; }
+const std::vector<std::pair<std::string, std::string>>& Dos::environment() const { return impl_->config.environment; }
+
+void Dos::setenv(const std::string& name, const std::string& value) {
+  for (auto& [n, v] : impl_->config.environment)
+    if (n == name) {
+      v = value;
+      return;
+    }
+  impl_->config.environment.emplace_back(name, value);
+}
+
+const std::string& Dos::program_path() const { return impl_->config.program_path; }
+
+void Dos::set_critical_error_handler(std::function<void()> handler) { impl_->critical = std::move(handler); }
+
+int Dos::current_drive() const { return impl_->current; }
+
+int Dos::set_current_drive(int drive) {
+  if (!impl_->drive(drive)) return doserr::INVALID_DRIVE;
+  impl_->current = drive;
+  return doserr::OK;
+}
+
+bool Dos::drive_valid(int drive) const { return impl_->drive(drive) != nullptr; }
+
+int Dos::last_drive() const {
+  for (int d = 25; d >= 0; --d)
+    if (impl_->drive(d)) return d;
+  return -1;
+}
+
+const DriveMapping* Dos::mapping(int drive) const { return impl_->drive(drive); }
+
+int Dos::current_dir(int drive_or_default, std::string& out) const {
+  int d = impl_->drive_of(drive_or_default);
+  if (d < 0) return doserr::INVALID_DRIVE;
+  out.clear();
+  for (size_t i = 0; i < impl_->cwd[d].size(); ++i) {
+    if (i) out += '\\';
+    out += impl_->cwd[d][i];
+  }
+  return doserr::OK;
+}
+
+void Dos::inject_fault(const DosFault& fault) { impl_->faults.push_back(fault); }
+void Dos::clear_faults() { impl_->faults.clear(); }
 
 }  // namespace dosinst

@@ -31,6 +31,7 @@ inline constexpr int ACCESS_DENIED = 5;
 inline constexpr int INVALID_HANDLE = 6;
 inline constexpr int MCB_DESTROYED = 7;
 inline constexpr int INSUFFICIENT_MEMORY = 8;
+inline constexpr int INVALID_ACCESS = 12;  // open mode other than 0, 1, 2
 inline constexpr int INVALID_DRIVE = 15;
 inline constexpr int CURRENT_DIRECTORY = 16;  // rmdir of a current directory
 inline constexpr int NOT_SAME_DEVICE = 17;

@@ -1,0 +1,237 @@
+// File handles and the calls on single files: open, create, read, write,
+// seek, length, close, delete, rename, attributes, replace.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos.h"
+#include "platform/dos_impl.h"
+#include "platform/host_files.h"
+
+namespace dosinst {
+
+namespace {
+
+constexpr int OPEN_FLAGS = O_NOFOLLOW | O_CLOEXEC;
+
+int host_flags(int mode) {
+  switch (mode) {
+    case 0: return O_RDONLY;
+    case 1: return O_WRONLY;
+    default: return O_RDWR;
+  }
+}
+
+}  // namespace
+
+int Dos::open(const std::string& path, int mode, uint16_t& handle) {
+  mode &= 7;  // the sharing and inheritance bits mean nothing here
+  if (mode > 2) return doserr::INVALID_ACCESS;
+  Impl& d = *impl_;
+  DosPath p;
+  if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
+  if (int rc = d.check_drive(p.drive, mode != 0, doserr::FILE_NOT_FOUND); rc != doserr::OK) return rc;
+  if (int rc = d.fault(DosOp::open, p.text()); rc != doserr::OK) return rc;
+  HostEntry e;
+  if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
+  if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
+  if (e.is_dir()) return doserr::ACCESS_DENIED;
+  if (mode != 0 && hostfs::read_only(e.st)) return doserr::ACCESS_DENIED;
+  uint16_t h = Impl::FIRST_HANDLE;
+  while (h < Impl::HANDLE_LIMIT && d.files.count(h)) ++h;
+  if (h >= Impl::HANDLE_LIMIT) return doserr::TOO_MANY_OPEN;
+  int fd = ::open(e.host.c_str(), host_flags(mode) | OPEN_FLAGS);
+  if (fd < 0) return errno == ENOENT ? doserr::FILE_NOT_FOUND : doserr::ACCESS_DENIED;
+  d.files[h] = OpenFile{fd, mode, p.text(), p.drive};
+  handle = h;
+  return doserr::OK;
+}
+
+int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
+  Impl& d = *impl_;
+  DosPath p;
+  if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
+  if (p.parts.empty()) return doserr::ACCESS_DENIED;
+  if (int rc = d.check_drive(p.drive, true, doserr::FILE_NOT_FOUND); rc != doserr::OK) return rc;
+  if (int rc = d.fault(DosOp::create, p.text()); rc != doserr::OK) return rc;
+  HostEntry e;
+  if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
+  if (e.exists && (e.is_dir() || hostfs::read_only(e.st))) return doserr::ACCESS_DENIED;
+  uint16_t h = Impl::FIRST_HANDLE;
+  while (h < Impl::HANDLE_LIMIT && d.files.count(h)) ++h;
+  if (h >= Impl::HANDLE_LIMIT) return doserr::TOO_MANY_OPEN;
+  int fd = ::open(e.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | OPEN_FLAGS, 0666);
+  if (fd < 0) return errno == ENOENT ? doserr::PATH_NOT_FOUND : doserr::ACCESS_DENIED;
+  // The creating handle may still write a file created read-only, as in DOS.
+  struct stat st {};
+  if ((attr & dosattr::READ_ONLY) && fstat(fd, &st) == 0) hostfs::set_read_only(e.host, st, true);
+  hostfs::store_bits(e.host, attr);
+  d.files[h] = OpenFile{fd, 2, p.text(), p.drive};
+  handle = h;
+  return doserr::OK;
+}
+
+int Dos::read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got) {
+  got = 0;
+  OpenFile* f = impl_->file(handle);
+  if (!f) return doserr::INVALID_HANDLE;
+  if (f->mode == 1) return doserr::ACCESS_DENIED;
+  if (int rc = impl_->fault(DosOp::read, f->dos_path); rc != doserr::OK) return rc;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (got < count) {
+    ssize_t n = ::read(f->fd, out + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return doserr::READ_FAULT;
+    if (n == 0) break;
+    got = static_cast<uint16_t>(got + n);
+  }
+  return doserr::OK;
+}
+
+int Dos::write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& written) {
+  written = 0;
+  OpenFile* f = impl_->file(handle);
+  if (!f) return doserr::INVALID_HANDLE;
+  if (f->mode == 0) return doserr::ACCESS_DENIED;
+  if (int rc = impl_->fault(DosOp::write, f->dos_path); rc != doserr::OK) return rc;
+  if (count == 0) {
+    off_t at = lseek(f->fd, 0, SEEK_CUR);
+    return at >= 0 && ftruncate(f->fd, at) == 0 ? doserr::OK : doserr::WRITE_FAULT;
+  }
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  while (written < count) {
+    ssize_t n = ::write(f->fd, in + written, count - written);
+    if (n < 0 && errno == EINTR) continue;
+    // A full disk is no error to DOS: the call reports fewer bytes written.
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) break;
+    if (n < 0) return doserr::WRITE_FAULT;
+    written = static_cast<uint16_t>(written + n);
+  }
+  return doserr::OK;
+}
+
+int Dos::seek(uint16_t handle, int32_t offset, int whence, uint32_t& position) {
+  OpenFile* f = impl_->file(handle);
+  if (!f) return doserr::INVALID_HANDLE;
+  int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : -1;
+  if (how < 0) return doserr::INVALID_FUNCTION;
+  off_t at = lseek(f->fd, offset, how);
+  if (at < 0) return doserr::INVALID_FUNCTION;
+  position = static_cast<uint32_t>(at);
+  return doserr::OK;
+}
+
+int Dos::length(uint16_t handle, uint32_t& length) {
+  OpenFile* f = impl_->file(handle);
+  if (!f) return doserr::INVALID_HANDLE;
+  struct stat st {};
+  if (fstat(f->fd, &st) != 0) return doserr::ACCESS_DENIED;
+  length = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  return doserr::OK;
+}
+
+int Dos::close(uint16_t handle) {
+  OpenFile* f = impl_->file(handle);
+  if (!f) return doserr::INVALID_HANDLE;
+  int rc = impl_->fault(DosOp::close, f->dos_path);
+  // The handle is released even when the close fails.
+  if (::close(f->fd) != 0 && rc == doserr::OK) rc = doserr::WRITE_FAULT;
+  impl_->files.erase(handle);
+  return rc;
+}
+
+int Dos::unlink(const std::string& path) {
+  Impl& d = *impl_;
+  DosPath p;
+  if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
+  if (int rc = d.check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
+  if (int rc = d.fault(DosOp::unlink, p.text()); rc != doserr::OK) return rc;
+  HostEntry e;
+  if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
+  if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
+  if (e.is_dir() || hostfs::read_only(e.st)) return doserr::ACCESS_DENIED;
+  return ::unlink(e.host.c_str()) == 0 ? doserr::OK : doserr::ACCESS_DENIED;
+}
+
+int Dos::rename(const std::string& from, const std::string& to) {
+  Impl& d = *impl_;
+  DosPath pf, pt;
+  if (int rc = d.parse(from, pf); rc != doserr::OK) return rc;
+  if (int rc = d.parse(to, pt); rc != doserr::OK) return rc;
+  if (pf.drive != pt.drive) return doserr::NOT_SAME_DEVICE;
+  if (pf.parts.empty() || pt.parts.empty()) return doserr::ACCESS_DENIED;
+  if (int rc = d.check_drive(pf.drive, true, 0); rc != doserr::OK) return rc;
+  if (int rc = d.fault(DosOp::rename, pf.text()); rc != doserr::OK) return rc;
+  HostEntry ef, et;
+  if (int rc = d.resolve(pf, ef); rc != doserr::OK) return rc;
+  if (!ef.exists) return doserr::FILE_NOT_FOUND;
+  if (int rc = d.resolve(pt, et); rc != doserr::OK) return rc;
+  if (et.exists) return doserr::ACCESS_DENIED;
+  return ::rename(ef.host.c_str(), et.host.c_str()) == 0 ? doserr::OK : doserr::ACCESS_DENIED;
+}
+
+int Dos::get_attr(const std::string& path, uint16_t& attr) const {
+  Impl& d = *impl_;
+  DosPath p;
+  if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
+  if (int rc = d.check_drive(p.drive, false, 0); rc != doserr::OK) return rc;
+  HostEntry e;
+  if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
+  if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
+  attr = hostfs::dos_attributes(e.host, e.st);
+  return doserr::OK;
+}
+
+int Dos::set_attr(const std::string& path, uint16_t attr) {
+  Impl& d = *impl_;
+  DosPath p;
+  if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
+  if (int rc = d.check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
+  if (int rc = d.fault(DosOp::set_attr, p.text()); rc != doserr::OK) return rc;
+  HostEntry e;
+  if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
+  if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
+  if (attr & ~0x3F) return doserr::ACCESS_DENIED;
+  if (attr & dosattr::VOLUME) return doserr::ACCESS_DENIED;
+  if ((attr & dosattr::DIRECTORY) && !e.is_dir()) return doserr::ACCESS_DENIED;
+  if (!e.is_dir()) {
+    bool want_ro = (attr & dosattr::READ_ONLY) != 0;
+    if (want_ro != hostfs::read_only(e.st) && !hostfs::set_read_only(e.host, e.st, want_ro))
+      return doserr::ACCESS_DENIED;
+  }
+  hostfs::store_bits(e.host, static_cast<uint8_t>(attr));
+  return doserr::OK;
+}
+
+int Dos::replace(const std::string& from, const std::string& to) {
+  Impl& d = *impl_;
+  DosPath pf, pt;
+  if (int rc = d.parse(from, pf); rc != doserr::OK) return rc;
+  if (int rc = d.parse(to, pt); rc != doserr::OK) return rc;
+  if (pf.parts.empty() || pt.parts.empty()) return doserr::ACCESS_DENIED;
+  if (int rc = d.check_drive(pt.drive, true, 0); rc != doserr::OK) return rc;
+  if (int rc = d.check_drive(pf.drive, true, 0); rc != doserr::OK) return rc;
+  if (int rc = d.fault(DosOp::replace, pt.text()); rc != doserr::OK) return rc;
+  HostEntry ef, et;
+  if (int rc = d.resolve(pf, ef); rc != doserr::OK) return rc;
+  if (!ef.exists) return doserr::FILE_NOT_FOUND;
+  if (ef.is_dir()) return doserr::ACCESS_DENIED;
+  if (int rc = d.resolve(pt, et); rc != doserr::OK) return rc;
+  if (et.exists && (et.is_dir() || hostfs::read_only(et.st))) return doserr::ACCESS_DENIED;
+  if (::rename(ef.host.c_str(), et.host.c_str()) == 0) return doserr::OK;
+  return errno == EXDEV ? doserr::NOT_SAME_DEVICE : doserr::ACCESS_DENIED;
+}
+
+bool Dos::same_file(const std::string& a, const std::string& b) const {
+  Impl& d = *impl_;
+  DosPath pa, pb;
+  HostEntry ea, eb;
+  if (d.parse(a, pa) != doserr::OK || d.parse(b, pb) != doserr::OK) return false;
+  if (!d.ready(pa.drive) || !d.ready(pb.drive)) return false;
+  if (d.resolve(pa, ea) != doserr::OK || d.resolve(pb, eb) != doserr::OK) return false;
+  return ea.exists && eb.exists && ea.st.st_dev == eb.st.st_dev && ea.st.st_ino == eb.st.st_ino;
+}
+
+}  // namespace dosinst

@@ -1,0 +1,84 @@
+// The private state of the emulated DOS, shared by its units (drives and
+// paths, handles, search, disks, memory). Not for use outside src/platform.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace dosinst {
+
+class Memory;
+
+// A DOS path taken apart: drive number (0 = A) and its 8.3 components below
+// the root, "." and ".." already resolved.
+struct DosPath {
+  int drive = 0;
+  std::vector<std::string> parts;
+  std::string text() const;  // "C:\DIR\FILE.EXT"
+};
+
+// Where a DOS path lies on the host.
+struct HostEntry {
+  std::string host;      // real host path (or the path to create)
+  bool exists = false;
+  struct stat st {};     // valid when exists
+  bool is_dir() const { return exists && S_ISDIR(st.st_mode); }
+};
+
+struct OpenFile {
+  int fd = -1;
+  int mode = 0;           // 0 read, 1 write, 2 read/write
+  std::string dos_path;   // canonical, for fault matching
+  int drive = 0;
+};
+
+struct Dos::Impl {
+  DosConfig config;
+  Memory* memory = nullptr;
+  std::array<int, 26> mapping_index{};  // index into config.drives, -1 unmapped
+  std::array<std::string, 26> root;     // real host folder of each drive
+  std::array<std::vector<std::string>, 26> cwd;
+  int current = 2;
+  std::map<uint16_t, OpenFile> files;
+  std::function<void()> critical;
+  std::vector<DosFault> faults;
+  std::vector<McbBlock> chain;
+
+  static constexpr uint16_t FIRST_HANDLE = 5;   // 0-4 are the standard devices
+  static constexpr uint16_t HANDLE_LIMIT = 20;  // handles per program, as in the PSP
+
+  explicit Impl(DosConfig c);
+
+  const DriveMapping* drive(int d) const;
+  bool ready(int d) const { return drive(d) && !drive(d)->host_dir.empty(); }
+  // Resolves a drive argument: 0 current, 1 A ...; -1 when unmapped.
+  int drive_of(int drive_or_default) const;
+
+  // The critical-error path: the program's handler runs and the call fails.
+  int critical_error(int code) const;
+  // Checks readiness (and, for changes, writability) of drive d.
+  int check_drive(int d, bool changes, int handle_code) const;
+
+  // A configured fault for this call, or OK.
+  int fault(DosOp op, const std::string& dos_path);
+
+  // Path parsing and host resolution (dos_paths.cpp).
+  int parse(const std::string& path, DosPath& out, bool wildcard_last = false) const;
+  int resolve(const DosPath& p, HostEntry& out) const;
+  // Host name in `dir` that DOS sees as `name83`, if any.
+  std::optional<std::string> find_host_name(const std::string& dir, const std::string& name83) const;
+  // The real path of a visible entry, or none when it leaves the sandbox.
+  std::optional<std::string> follow(int drive, const std::string& host) const;
+
+  OpenFile* file(uint16_t handle);
+};
+
+}  // namespace dosinst
