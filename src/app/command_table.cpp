@@ -8,6 +8,8 @@
 #include "screen/detect.h"
 #include "dialogs/exec.h"
 #include "dialogs/hotkeys.h"
+#include "dialogs/gethd.h"
+#include "dialogs/list_viewer.h"
 #include "dialogs/mask.h"
 #include "dialogs/menu.h"
 #include "dialogs/messages.h"
@@ -90,6 +92,8 @@ CommandTable make_table() {
 
   // --- masks, list viewer, hard-disk selection (dialogs)
   cmd(KW_MASK, cmd_mask);
+  cmd(KW_LIST, cmd_list);
+  cmd(KW_GETHD, cmd_gethd);
   t.init_classes = init_template_classes;
 
   // --- directories, copy/rename/delete, script files, INI, start-up files (files)
