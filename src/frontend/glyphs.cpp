@@ -30,7 +30,7 @@ constexpr std::array<char16_t, 128> HIGH = {
 // become - | +, shades become # and the rest a near shape.
 constexpr std::string_view HIGH_ASCII =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--24!<>"
-    "###||||++||+++++++++-++||++==+==+++++++++++#### "
+    "###|++++++|+++++++++-++++++++=+++++++++++++#####"
     "aBGpSsmtFTOd8fen=+><()-=o..Vn2# ";
 
 constexpr std::string_view LOW_ASCII = " @@**+*.o0o0mf#*><|!PS_|^v><L-^v";

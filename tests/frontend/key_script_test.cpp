@@ -1,0 +1,95 @@
+// Key scripts: every kind of token, comments, letter case, texts in UTF-8
+// and the errors.
+#include <gtest/gtest.h>
+
+#include "frontend/key_script.h"
+
+namespace dosinst {
+
+// How gtest shows an entry in a failure.
+void PrintTo(const KeyEntry& e, std::ostream* os) {
+  *os << "{kind " << static_cast<int>(e.kind) << " word " << std::hex << e.word << std::dec << " at " << e.column << ","
+      << e.row << "}";
+}
+
+namespace {
+
+using K = KeyEntry::Kind;
+
+KeyEntry key(uint16_t w) { return {K::key, w, 0, 0}; }
+KeyEntry mouse(K k, int c = 0, int r = 0) { return {k, 0, c, r}; }
+
+TEST(KeyScript, TokensBecomeEntries) {
+  const std::pair<std::string, std::vector<KeyEntry>> cases[] = {
+      {"", {}},
+      {"  # only a comment\n\n", {}},
+      {"Enter Esc Tab BackTab Space Backspace",
+       {key(0x1C0D), key(0x011B), key(0x0F09), key(0x0F00), key(0x3920), key(0x0E08)}},
+      {"Del Ins Home End PgUp PgDn", {key(0x5300), key(0x5200), key(0x4700), key(0x4F00), key(0x4900), key(0x5100)}},
+      {"Up Down Left Right", {key(0x4800), key(0x5000), key(0x4B00), key(0x4D00)}},
+      {"CtrlLeft CtrlRight CtrlPgUp CtrlPgDn", {key(0x7300), key(0x7400), key(0x8400), key(0x7600)}},
+      {"F1 f5 F10", {key(0x3B00), key(0x3F00), key(0x4400)}},
+      {"ENTER enter eNtEr", {key(0x1C0D), key(0x1C0D), key(0x1C0D)}},
+      {"\"aB\"", {key('a'), key('B')}},
+      {"\"\xC3\xA4\xC3\x84\xC3\x9F\"", {key(0x84), key(0x8E), key(0xE1)}},  // ä Ä ß
+      {"\"a\\\"b\\\\\"", {key('a'), key('"'), key('b'), key('\\')}},
+      {"\"# not a comment\"", {key('#'), key(' '), key('n'), key('o'), key('t'), key(' '), key('a'), key(' '),
+                               key('c'), key('o'), key('m'), key('m'), key('e'), key('n'), key('t')}},
+      {"\"\"", {}},
+      {"0x1e61 0X4800 0x0", {key(0x1E61), key(0x4800), key(0x0000)}},
+      {"Enter# comment right after\nEsc", {key(0x1C0D), key(0x011B)}},
+      {"press 1 1 move 80 25 release", {mouse(K::press, 1, 1), mouse(K::move, 80, 25), mouse(K::release)}},
+      {"click 10 5", {mouse(K::press, 10, 5), mouse(K::release)}},
+      {"CLICK 3 4\tSnap", {mouse(K::press, 3, 4), mouse(K::release), {K::snap, 0, 0, 0}}},
+      {"press\n 2\n 3", {mouse(K::press, 2, 3)}},
+  };
+  for (const auto& [text, expected] : cases) {
+    KeyScript ks;
+    std::string error;
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(parse_key_script(text, ks, error)) << error;
+    EXPECT_EQ(ks.entries, expected);
+  }
+}
+
+TEST(KeyScript, BadTokensNameTheirLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Enter\nEnterr", "line 2: unknown token 'Enterr'"},
+      {"F11", "unknown token 'F11'"},
+      {"0x12345", "unknown token '0x12345'"},
+      {"0xG1", "unknown token '0xG1'"},
+      {"0x", "unknown token '0x'"},
+      {"\"open", "line 1: text without closing quote"},
+      {"\"line\nbreak\"", "text without closing quote"},
+      {"\"a\\nb\"", "bad escape"},
+      {"\"\xE2\x82\xAC\"", "code page 437 lacks"},  // the euro sign
+      {"\"\xC3\"", "code page 437 lacks"},          // a cut UTF-8 sequence
+      {"press 1", "needs a column 1-80 and a row 1-25"},
+      {"press 0 1", "needs a column"},
+      {"move 81 1", "needs a column"},
+      {"click 1 26", "needs a column"},
+      {"click x 2", "needs a column"},
+      {"\n\n  press 5 5 5", "line 3: unknown token '5'"},
+  };
+  for (const auto& [text, message] : cases) {
+    KeyScript ks;
+    std::string error;
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_key_script(text, ks, error));
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+  }
+}
+
+TEST(KeyScript, KnowsWhetherItUsesTheMouse) {
+  const std::pair<std::string, bool> cases[] = {
+      {"Enter \"x\" snap", false}, {"release", true}, {"Enter click 1 1", true}, {"move 2 2", true}};
+  for (const auto& [text, mouse_used] : cases) {
+    KeyScript ks;
+    std::string error;
+    ASSERT_TRUE(parse_key_script(text, ks, error)) << error;
+    EXPECT_EQ(ks.has_mouse(), mouse_used) << text;
+  }
+}
+
+}  // namespace
+}  // namespace dosinst
