@@ -3,6 +3,8 @@
 // through this table. Each block lists the handlers of one subsystem.
 #include "app/command_table.h"
 
+#include "archive/extract.h"
+
 #include "interpreter/control_flow.h"
 #include "interpreter/functions.h"
 #include "screen/detect.h"
@@ -127,6 +129,7 @@ CommandTable make_table() {
   t.close_numbered_files = close_numbered_files;
 
   // --- archives (archive)
+  cmd(KW_EXTRACT, cmd_extract);
 
   return t;
 }

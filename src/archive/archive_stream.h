@@ -35,6 +35,9 @@ class ArchiveInput {
   void advance(size_t n) { pos_ += n; }
 
  protected:
+  // Forgets the buffered bytes (the file was positioned elsewhere).
+  void drop_buffer() { pos_ = end_ = buffer_.data(); }
+
   // Reads up to `capacity` bytes from the file itself; 0 at its end.
   virtual size_t read_file(uint8_t* dst, size_t capacity) = 0;
   // Moves the file position forward by `count` bytes.

@@ -1,4 +1,4 @@
-#include "in_process_run.h"
+#include "support/in_process_run.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +61,7 @@ MachineConfig config_for(const std::string& c_dir, const InProcessOptions& o) {
 template <typename Start>
 InProcessResult run_with(const std::string& c_dir, const InProcessOptions& o, Start start) {
   Machine m(config_for(c_dir, o));
+  for (const DosFault& f : o.faults) m.dos.inject_fault(f);
   QuietFrontEnd front;
   m.set_front_end(&front);
   InProcessResult r;

@@ -55,6 +55,7 @@ struct InProcessOptions {
   std::string program_path = "C:\\INSTALL.EXE";
   uint8_t dos_major = 6, dos_minor = 22;
   std::vector<DriveMapping> extra_drives;
+  std::vector<DosFault> faults;  // injected into the Machine's DOS before the run
 };
 
 // run_program with C: mapped onto `c_drive`.
