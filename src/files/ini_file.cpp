@@ -127,7 +127,9 @@ std::string ini_read(Dos& dos, HeldIniFile& held, const std::string& file, const
   while (!found && f->read_line(line, INI_LINE)) found = search.examine(line);
   if (!found) {
     f->rewind();
-    while (!found && f->tell() < start && f->read_line(line, INI_LINE)) found = search.examine(line);
+    // Up to and including the line at the start position, which has not
+    // been passed yet.
+    while (!found && f->tell() <= start && f->read_line(line, INI_LINE)) found = search.examine(line);
   }
   if (!found) return "";
   held.section = search.header;

@@ -49,7 +49,11 @@ void cmd_fileopen(Run& run) {
   if (run.files.numbered[handle]) run_error(run, ERR_LINE | 20, "ERROR: File %i already open", shown_number(handle));
   Dos& dos = run.machine.dos;
   uint16_t dos_handle = 0;
-  if (dos.open(name, 2, dos_handle) == doserr::OK || dos.create(name, 0, dos_handle) == doserr::OK) {
+  int rc = dos.open(name, 2, dos_handle);
+  // Only a missing file is created: creating one that exists but refused
+  // the open would empty it.
+  if (rc == doserr::FILE_NOT_FOUND) rc = dos.create(name, 0, dos_handle);
+  if (rc == doserr::OK) {
     run.files.numbered[handle] = std::make_unique<TextFile>(dos, dos_handle);
     return;
   }
