@@ -34,6 +34,7 @@ void HeadlessFrontEnd::deliver(Machine& m) {
   const KeyEntry e = upcoming();
   ++next_;
   mouse_reads_ = 0;
+  polls_ = 0;
   if (e.kind == KeyEntry::Kind::snap) snap(m);
   else if (e.kind == KeyEntry::Kind::key) m.push_key(e.word);
   else apply_mouse(m, e);
@@ -52,7 +53,10 @@ void HeadlessFrontEnd::wait_key(Machine& m) {
 }
 
 void HeadlessFrontEnd::key_poll_empty(Machine& m, unsigned streak) {
-  if (streak < 2) return;
+  // "In a row" restarts with every delivery, also of a mouse state, so the
+  // program's next pass over the keyboard is seen first.
+  polls_ = streak == 1 ? 1 : polls_ + 1;
+  if (polls_ < 2) return;
   waiting();
   if (exhausted()) throw KeysExhausted{};
   const bool mouse = upcoming().is_mouse();

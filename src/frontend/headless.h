@@ -48,6 +48,7 @@ class HeadlessFrontEnd : public FrontEnd {
   KeyScript keys_;
   size_t next_ = 0;
   unsigned mouse_reads_ = 0;  // since the previous delivery
+  unsigned polls_ = 0;        // empty key polls in a row since then
   MouseState mouse_{};
   std::ostream* snapshots_;
   bool with_attributes_;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/host_setup.h"
-#include "headless_run.h"
+#include "support/headless_run.h"
 
 namespace dosinst {
 namespace {

@@ -160,3 +160,19 @@ TEST(HeadlessDelivery, FatalErrorLineGoesToStandardError) {
 
 }  // namespace
 }  // namespace dosinst
+
+namespace dosinst {
+namespace {
+
+TEST(HeadlessDelivery, EmptyPollsInARowRestartAfterAMouseDelivery) {
+  Rig r("press 1 1 Enter");
+  r.m.peek_key();
+  r.m.peek_key();  // the press is next: left for the mouse
+  r.m.mouse_status();
+  EXPECT_EQ(r.m.mouse_status().buttons, 1);
+  EXPECT_FALSE(r.m.peek_key().has_value());  // the first poll since the press
+  EXPECT_EQ(r.m.peek_key(), std::optional<uint16_t>(0x1C0D));
+}
+
+}  // namespace
+}  // namespace dosinst
