@@ -29,8 +29,9 @@ constexpr uint8_t HALF_LOWER = 0xDC, HALF_UPPER = 0xDF, FULL_BLOCK = 0xDB;
 bool probe_drive(Dos& dos, int d, bool& network) {
   uint16_t attributes = 0;
   if (dos.ioctl_remote(d, attributes) != doserr::OK) return false;
-  if (attributes & (ATTR_SUBST | ATTR_REMOTE | ATTR_NO_DIRECT)) {
-    network = attributes == ATTR_REMOTE;
+  const AttributeVerdict verdict = attribute_verdict(attributes);
+  if (verdict != AttributeVerdict::ask_device) {
+    network = verdict == AttributeVerdict::network;
     return network;
   }
   uint8_t map = 0;
@@ -48,6 +49,11 @@ int32_t free_bytes(Dos& dos, int drive) {
 }
 
 }  // namespace
+
+AttributeVerdict attribute_verdict(uint16_t attributes) {
+  if ((attributes & (ATTR_SUBST | ATTR_REMOTE | ATTR_NO_DIRECT)) == 0) return AttributeVerdict::ask_device;
+  return attributes == ATTR_REMOTE ? AttributeVerdict::network : AttributeVerdict::not_listed;
+}
 
 std::vector<ProbedDrive> probe_drives(Dos& dos) {
   std::vector<ProbedDrive> drives;

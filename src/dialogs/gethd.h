@@ -18,6 +18,12 @@ struct ProbedDrive {
   bool network = false;
 };
 
+// What the device attribute word of IOCTL 4409h decides: a substituted,
+// remote or no-direct-access drive is listed only as a plain network drive
+// (exactly 1000h); any other drive is asked for its device type.
+enum class AttributeVerdict { ask_device, not_listed, network };
+AttributeVerdict attribute_verdict(uint16_t attributes);
+
 // The drives the chooser lists, in drive-letter order. A: and B: are never
 // listed; substituted drives and drives without direct access never are.
 std::vector<ProbedDrive> probe_drives(Dos& dos);
