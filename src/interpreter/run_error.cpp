@@ -44,14 +44,17 @@ std::string line_prefix(Run& run, uint16_t flags) {
   return buffer;
 }
 
+// The message as the box shows it, on one line, for standard error: the
+// front end writes it (the terminal after restoring itself), and the
+// run's own sink gets it in UTF-8 with the program's name.
 void write_error_line(Run& run, std::string text) {
-  if (!run.error_line) return;
   if (!text.empty() && text[0] == '\x01') text.replace(0, 1, "RUNTIME: ");
   if (text.size() > BOX_TEXT) text.resize(BOX_TEXT);
   for (char& c : text) {
     if (c == '\n') c = ' ';
   }
-  run.error_line("dosinst: " + cp437_to_utf8(text));
+  if (FrontEnd* front = run.machine.front_end()) front->fatal_error(run.machine, text);
+  if (run.error_line) run.error_line("dosinst: " + cp437_to_utf8(text));
 }
 
 }  // namespace

@@ -25,6 +25,18 @@ constexpr size_t START_DIR_BUFFER = 80;
   throw ProgramExit{10};
 }
 
+// Teletype output formats at most a screen line or two at once, so longer
+// texts go line by line.
+void write_lines(Run& run, const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    run.screen.write_format("%s", text.substr(start, end - start).c_str());
+    start = end;
+  }
+}
+
 void initialise(Run& run, const CommandTable& table) {
   if (table.reserve_edit_buffer != nullptr) table.reserve_edit_buffer(run);
   run.levels.push_item_level();
@@ -133,7 +145,7 @@ void start_up(Run& run, const std::vector<std::string>& args) {
   apply_display_options(run, o);
   if (o.usage_error) {
     linked_close(run, &self_script);
-    run.screen.write_format("%s", usage_text(linked).c_str());
+    write_lines(run, usage_text(linked));
     throw ProgramExit{0};
   }
   run_loaded_script(run, load_script_source(run, self_script, o));
