@@ -174,3 +174,22 @@ TEST(HeadlessRuns, HelpAndVersion) {
 
 }  // namespace
 }  // namespace dosinst
+
+namespace dosinst {
+namespace {
+
+TEST(HeadlessRuns, TheHelloExampleRunsToItsEnd) {
+  test::TempDir c;
+  const test::RunResult r =
+      test::run_dosinst({"--drive", std::string("A=") + DOSINST_SOURCE_DIR + "/examples/hello,floppy,label=HELLO",
+                         "--drive", "C=" + c.path(), "-fA:\\INSTALL.SCR"},
+                        "snap Enter");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(r.screens.size(), 2u);
+  bool done = false;
+  for (const auto& row : r.screens[0]) done = done || row.find("Alle Schritte erledigt.") != std::string::npos;
+  EXPECT_TRUE(done);
+}
+
+}  // namespace
+}  // namespace dosinst
