@@ -6,6 +6,7 @@
 
 #include "platform/machine.h"
 #include "screen/detect.h"
+#include "snapshot.h"
 
 namespace dosinst {
 namespace {
@@ -111,3 +112,29 @@ TEST(DetectVideo, LettersOfUnknownCodesAreN) {
 
 }  // namespace
 }  // namespace dosinst
+
+namespace dosinst::test {
+namespace {
+
+TEST(DetectCommands, SetCpuAndVideo) {
+  const struct {
+    const char* cpu;
+    const char* video;
+    const char* cpu_name;
+    const char* letters;
+  } cases[] = {
+      {"8088", "vga", "088", "VANN"},   {"v30", "cga", "V30", "CCNN"},     {"286", "hercules", "286", "HDNN"},
+      {"486", "mda", "486", "MDNN"},    {"modern", "cga+ega-mono", "386", "CCED"},
+      {"80186", "none", "186", "NNNN"},
+  };
+  const std::string script =
+      "cpudetect videodetect\nfileopen 1 \"OUT.TXT\"\nfilewrite 1 cpu\nfilewrite 1 video\nfileclose 1\nquit\n";
+  for (const auto& c : cases) {
+    const FormRun r = run_form(script, "", {}, {"--cpu", c.cpu, "--video", c.video});
+    EXPECT_EQ(r.result.exit_code, 0) << c.cpu << " " << c.video << ": " << r.result.err;
+    EXPECT_EQ(out_lines(r), (std::vector<std::string>{c.cpu_name, c.letters})) << c.cpu << " " << c.video;
+  }
+}
+
+}  // namespace
+}  // namespace dosinst::test
