@@ -80,6 +80,9 @@ int MaskField::insert(uint8_t character) {
 
 int MaskField::handle_key(uint16_t& key) {
   if (!focused) return 0;
+  // A help or hot-key label may have changed the variable since the last
+  // drawing; the cursor must stand inside the value as it now is.
+  bring_into_range();
   const int p = scroll_ + cursor_;
   switch (key) {
     case KEY_BACKSPACE:

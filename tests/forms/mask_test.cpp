@@ -202,6 +202,19 @@ TEST(Mask, SecondButtonSetsMaskRetAndKeepsTheEdits) {
   EXPECT_EQ(out_lines(esc), (std::vector<std::string>{"e", "1"}));
 }
 
+TEST(Mask, FieldFollowsAVariableChangedByTheHelpLabel) {
+  // The help label empties the variable while the cursor stands behind its
+  // old end; editing goes on from the value as it now is.
+  const std::string script = "sethelp \"H\"\nlet DIR = \"abcdef\"\nmask \"T\" 60 10\nfield 2 2 \"DIR\" 30\n"
+                             "button 2 8 \"OK\" 1\nendmask\n" +
+                             report({"DIR"}) + ":H\nlet DIR = \"xy\"\nreturn\n";
+  const FormRun back = run_form(script, "End F1 Backspace Tab Enter");
+  EXPECT_EQ(back.result.exit_code, 0) << back.result.err;
+  EXPECT_EQ(out_lines(back), (std::vector<std::string>{"x"}));
+  const FormRun del = run_form(script, "End F1 Left Left Left Del \"z\" Tab Enter");
+  EXPECT_EQ(out_lines(del), (std::vector<std::string>{"zy"}));
+}
+
 struct ErrorCase {
   std::string script;
   std::string message;
