@@ -58,6 +58,19 @@ TEST(Mask, GetdirFormLayoutAndColours) {
   EXPECT_EQ(out_lines(r), (std::vector<std::string>{"ABCDEF", "1"}));
 }
 
+TEST(Mask, MonochromeColours) {
+  const std::string script = "mask \"T\" pos 1 1 40 10\nfield 2 2 \"A\" 10\nfield 2 3 \"B\" 10\n"
+                             "check 2 4 \"C\" \"C&\"\nbutton 2 8 \"OK\" 1\nendmask\nquit\n";
+  const FormRun r = run_form(script, "snap Tab Tab Enter", {}, {"-m"});
+  ASSERT_GE(r.snaps.size(), 1u);
+  const Snapshot& s = r.snaps[0];
+  EXPECT_EQ(s.attr(4, 3), 0x07);  // field with the focus
+  EXPECT_EQ(s.attr(4, 4), 0x7F);  // field without
+  EXPECT_EQ(s.attr(3, 5), 0x7F);  // check box without the focus
+  EXPECT_EQ(s.attr(2, 2), 0x70);  // inside
+  EXPECT_EQ(s.attr(1, 1), 0x70);  // frame
+}
+
 struct EditCase {
   const char* name;
   std::string initial;
