@@ -50,11 +50,17 @@ class ScriptedFrontEnd : public FrontEnd {
     }
     if (m.keys_buffered() == 0) throw KeysExhausted{};
   }
+  // A program that keeps polling after the last entry would wait forever.
   void key_poll_empty(Machine& m, unsigned streak) override {
-    if (streak >= 2) deliver_key_or_probe(m);
+    if (streak < 2) return;
+    if (events_.empty()) throw KeysExhausted{};
+    deliver_key_or_probe(m);
   }
+  // A loop that reads the mouse this often without taking the next entry
+  // is stuck (for example, it does not read keys while a button is held).
   void mouse_read(Machine& m, unsigned reads) override {
     if (reads >= 2) apply_mouse(m);
+    if (reads > 10000) throw KeysExhausted{};
   }
   void tick_unchanged(Machine& m) override { m.advance_ticks(1); }
   void console_text(Machine&, uint8_t c) override { console_ += static_cast<char>(c); }
