@@ -39,6 +39,9 @@ Host options:
                      DOS environment is the host's, with PATH taken from the
                      host variable DOSPATH.
   --max-steps N      end with exit code 4 after N script commands
+  --dos-runner CMD   run DOS programs (MZ or .COM) started by the exec
+                     commands through CMD, with the program's host path and
+                     its arguments added; without it they fail to start
   --help             this text
   --version          the version
 

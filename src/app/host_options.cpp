@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "dialogs/program_lookup.h"
 #include "platform/video_hardware.h"
 
 namespace dosinst {
@@ -51,6 +52,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"drive", true},   {"program", true}, {"headless", false}, {"keys", true},       {"screen", true},
     {"screen-attrs", false}, {"video", true}, {"cpu", true},   {"dos-version", true}, {"mouse", false},
     {"no-mouse", false}, {"env", true},   {"max-steps", true}, {"help", false},      {"version", false},
+    {"dos-runner", true},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -112,6 +114,9 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
       return false;
     }
     o.max_steps = n;
+  } else if (name == "dos-runner") {
+    o.dos_runner = split_arguments(value);
+    if (o.dos_runner.empty()) { error = "--dos-runner needs a command"; return false; }
   } else if (name == "help") {
     o.help = true;
   } else if (name == "version") {

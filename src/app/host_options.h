@@ -26,6 +26,7 @@ struct HostOptions {
   std::optional<bool> mouse;             // --mouse / --no-mouse, the last wins
   std::vector<std::pair<std::string, std::string>> env;  // --env, in order
   uint64_t max_steps = 0;                // 0: no limit
+  std::vector<std::string> dos_runner;   // --dos-runner CMD, split at blanks
   bool help = false;
   bool version = false;
   std::vector<std::string> installer_args;

@@ -160,6 +160,7 @@ int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
   run.trace = settings.trace;
   run.error_line = settings.error_line;
   run.interp.max_steps = settings.max_steps;
+  run.dialogs.dos_runner = settings.dos_runner;
   int code = 0;
   try {
     initialise(run, table);

@@ -19,8 +19,9 @@ class ProgramDrive {
     const std::string path = dir_.write(name, "#!/bin/sh\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
   }
-  RunResult run(const std::string& script, const std::string& keys = "") const {
-    return run_script(script, keys, {}, &dir_);
+  RunResult run(const std::string& script, const std::string& keys = "",
+                const std::vector<std::string>& host_options = {}) const {
+    return run_script(script, keys, host_options, &dir_);
   }
   const TempDir& dir() const { return dir_; }
 
@@ -94,6 +95,22 @@ TEST(Exec, NotStartedFollowsErrExecOrEndsWithTwenty) {
       EXPECT_TRUE(screen_contains(without.screens.front(), " FEHLER "));
       EXPECT_EQ(row_of(without.screens.front(), 2), fill_row());
     }
+  }
+}
+
+TEST(Exec, DosProgramsRunThroughTheDosRunner) {
+  ProgramDrive d;
+  d.program("RUNNER", "for a in \"$@\"; do printf '[%s]' \"$(basename -- \"$a\")\"; done; echo; exit 5");
+  d.dir().write("DOSPROG.COM", std::string("\xB4\x4C\xCD\x21", 4));
+  d.dir().write("SETUP.EXE", "MZ\x90\x00");
+  for (const char* program : {"DOSPROG", "SETUP"}) {
+    SCOPED_TRACE(program);
+    const RunResult r = d.run(std::string("execp \"") + program + "\" \"a b\"\necho \"rc=\" + str(retcode&)\nquit\n",
+                              "snap Enter", {"--dos-runner", d.dir().path() + "/RUNNER --flag"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string file = std::string(program) + (std::string(program) == "SETUP" ? ".EXE" : ".COM");
+    EXPECT_EQ(row_of(r.screens.front(), 1), "[--flag][" + file + "][a][b]");
+    EXPECT_TRUE(screen_contains(r.last_screen(), "rc=5"));
   }
 }
 
