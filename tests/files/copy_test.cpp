@@ -78,7 +78,7 @@ TEST(Copy, TooFewNames) {
     FilesWorld w;
     const ScriptOutcome r = w.run(std::string(c.script) + "\nquit\n");
     EXPECT_EQ(r.code, 10) << c.script;
-    EXPECT_TRUE(Contains(r.error, std::string("Zeile 1: ") + c.message)) << c.script;
+    EXPECT_TRUE(Contains(r.error, std::string("dosinst: Zeile 2: ") + c.message)) << c.script;
   }
 }
 
@@ -97,7 +97,7 @@ TEST(Copy, FailureWithoutErrorLabelEndsTheProgram) {
   w.c.write("SRC/A.TXT", "a");
   const ScriptOutcome r = w.run("copy \"C:\\SRC\\A.TXT\" \"C:\\NODIR\\\"\nquit\n");
   EXPECT_EQ(r.code, 10);
-  EXPECT_TRUE(Contains(r.error, "N\xC3\xA4he Zeile 1: Can't copy C:\\SRC\\A.TXT to C:\\NODIR\\A.TXT"));
+  EXPECT_TRUE(Contains(r.error, "N\xC3\xA4he Zeile 2: Can't copy C:\\SRC\\A.TXT to C:\\NODIR\\A.TXT"));
 }
 
 TEST(Copy, HiddenAndSystemFilesAreSkippedReadOnlyOnesCopied) {

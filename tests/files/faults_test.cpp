@@ -90,7 +90,7 @@ TEST(IniFaults, FailedRewriteLeavesTheIniFileWhole) {
 }
 
 TEST(StartupFaults, FailedModcloseLeavesTheFileWhole) {
-  const std::string autoexec = "@ECHO OFF\r\nPATH C:\\DOS\r\n" + std::string(30000, 'R') + "\r\n";
+  const std::string autoexec = "@ECHO OFF\r\nPATH C:\\DOS\r\n" + std::string(70000, 'R') + "\r\n";
   const RewriteFault cases[] = {
       {"disk full", {DosOp::write, "", doserr::DISK_FULL, 0, -1}},
       {"disk full later", {DosOp::write, "", doserr::DISK_FULL, 1, -1}},

@@ -19,7 +19,12 @@ namespace {
 class EndingFrontEnd : public FrontEnd {
  public:
   void wait_key(Machine&) override { throw KeysExhausted{}; }
-  void key_poll_empty(Machine& m, unsigned) override { m.advance_ticks(1); }
+  // A dialog that polls for keys (the fatal error's box does) is answered
+  // as if the user never typed: the run ends as it would on a timeout.
+  void key_poll_empty(Machine& m, unsigned streak) override {
+    if (streak > 64) throw KeysExhausted{};
+    m.advance_ticks(1);
+  }
   void mouse_read(Machine&, unsigned) override {}
   void tick_unchanged(Machine& m) override { m.advance_ticks(1); }
 };

@@ -42,7 +42,7 @@ class ProgressScreen : public ::testing::Test {
     return n;
   }
   Machine machine;
-  Run run;
+  dosinst::Run run;
 
  private:
   uint16_t cell(int col, int row) const {
@@ -61,7 +61,7 @@ TEST_F(ProgressScreen, LayoutAndUpdatesOfATenThousandByteCopy) {
   EXPECT_EQ(text(17, 11, 3), "von");
   EXPECT_EQ(text(17, 12, 4), "nach");
   EXPECT_EQ(text(22, 11, 14), "A:\\README.TXT ");
-  EXPECT_EQ(text(22, 12, 19), "C:\\DEST\\README.TXT");
+  EXPECT_EQ(text(22, 12, 20), "C:\\DEST\\README.TXT  ");
   EXPECT_EQ(ch(15, 9), 0xDA);   // single-line frame corner
   EXPECT_EQ(ch(66, 17), 0xD9);
   EXPECT_NE(text(15, 9, 52).find(" Kopieren "), std::string::npos);
