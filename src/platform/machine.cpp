@@ -64,7 +64,13 @@ uint16_t Machine::read_key() {
 std::optional<uint16_t> Machine::peek_key() {
   if (keyboard_.empty()) {
     ++empty_polls_;
-    if (front_) front_->key_poll_empty(*this, empty_polls_);
+    if (front_) {
+      front_->key_poll_empty(*this, empty_polls_);
+    } else if (empty_polls_ >= 2) {
+      // Nobody can ever type here: a program polling an empty keyboard
+      // again waits for input in vain, as a headless run without keys.
+      throw KeysExhausted{};
+    }
     if (keyboard_.empty()) return std::nullopt;
   }
   empty_polls_ = 0;

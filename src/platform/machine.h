@@ -112,6 +112,8 @@ class Machine {
   uint16_t read_key();
   // 01h: the waiting word, or none. Empty polls in a row are counted and
   // reported to the front end's key_poll_empty; finding a key resets it.
+  // Without a front end the second empty poll in a row throws
+  // KeysExhausted, as a headless run whose key script is empty.
   std::optional<uint16_t> peek_key();
   // The front end types a key; a full buffer (15 words) drops it as the
   // BIOS does.

@@ -55,10 +55,17 @@ TEST(Keyboard, ReadTakesWordsInOrderAndAsksTheFrontEndWhenEmpty) {
   EXPECT_THROW(m.read_key(), KeysExhausted);
 }
 
-TEST(Keyboard, WithoutAFrontEndAnEmptyReadEndsTheRun) {
+TEST(Keyboard, WithoutAFrontEndWaitingForAKeyEndsTheRun) {
   Machine m;
-  EXPECT_FALSE(m.peek_key().has_value());
   EXPECT_THROW(m.read_key(), KeysExhausted);
+  EXPECT_FALSE(m.peek_key().has_value());  // a single look is no waiting
+  EXPECT_THROW(m.peek_key(), KeysExhausted);
+  Machine typed;
+  typed.push_key(0x0041);
+  EXPECT_EQ(typed.peek_key(), std::optional<uint16_t>(0x0041));
+  EXPECT_EQ(typed.peek_key(), std::optional<uint16_t>(0x0041));
+  EXPECT_EQ(typed.read_key(), 0x0041);
+  EXPECT_FALSE(typed.peek_key().has_value());
 }
 
 TEST(Keyboard, BufferHoldsFifteenWords) {
