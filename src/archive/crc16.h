@@ -9,17 +9,16 @@
 namespace dosinst {
 
 struct Crc16 {
-  std::array<uint16_t, 256> table{};
+  // table[0] is the byte table; table[k] advances a byte followed by k
+  // zero bytes, so eight bytes are folded in one step.
+  std::array<std::array<uint16_t, 256>, 8> table{};
   uint16_t value = 0;  // the running CRC of the current member
 };
 
-// Fills the 256-entry table; done whenever an archive is opened.
+// Fills the tables; done whenever an archive is opened.
 void build_crc_table(Crc16& crc);
 
-inline void crc_update(Crc16& crc, const uint8_t* data, size_t count) {
-  uint16_t v = crc.value;
-  for (size_t i = 0; i < count; ++i) v = static_cast<uint16_t>(crc.table[(v ^ data[i]) & 0xFF] ^ (v >> 8));
-  crc.value = v;
-}
+// crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8) for every byte b.
+void crc_update(Crc16& crc, const uint8_t* data, size_t count);
 
 }  // namespace dosinst

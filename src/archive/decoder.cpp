@@ -61,17 +61,20 @@ inline unsigned get_bits(Decoder& d, unsigned n) {
 }
 
 template <unsigned Symbols, unsigned TableBits>
+inline unsigned walk_tree(const HuffmanTable<Symbols, TableBits>& t, unsigned s, unsigned next16) {
+  unsigned mask = 1u << (15 - TableBits);
+  while (s >= Symbols && mask != 0) {
+    s = (next16 & mask) ? t.right[s] : t.left[s];
+    mask >>= 1;
+  }
+  return s < Symbols ? s : 0;  // 0 is unreachable for a table make_table accepted
+}
+
+template <unsigned Symbols, unsigned TableBits>
 inline unsigned decode_symbol(Decoder& d, const HuffmanTable<Symbols, TableBits>& t) {
   unsigned next16 = peek_bits(d, 16);
   unsigned s = t.fast[next16 >> (16 - TableBits)];
-  if (s >= Symbols) {
-    unsigned mask = 1u << (15 - TableBits);
-    while (s >= Symbols && mask != 0) {
-      s = (next16 & mask) ? t.right[s] : t.left[s];
-      mask >>= 1;
-    }
-    if (s >= Symbols) s = 0;  // unreachable for a table that make_table accepted
-  }
+  if (s >= Symbols) s = walk_tree(t, s, next16);
   drop_bits(d, t.length[s]);
   return s;
 }
@@ -81,6 +84,7 @@ void set_single_code(HuffmanTable<Symbols, TableBits>& t, unsigned symbol) {
   if (symbol >= Symbols) throw BadTable{};
   t.length.fill(0);
   t.fast.fill(static_cast<uint16_t>(symbol));
+  t.fast_length.fill(0);
 }
 
 // Code lengths of the code-length and the distance alphabet: 3 bits each,
@@ -142,10 +146,25 @@ void read_c_lengths(Decoder& d) {
 }
 
 void start_block(Decoder& d) {
-  d.block_left = static_cast<uint16_t>(get_bits(d, 16));
+  // The 16-bit count wraps: a block of size 0 holds 65536 symbols.
+  d.block_left = get_bits(d, 16);
+  if (d.block_left == 0) d.block_left = 0x10000;
   read_pt_lengths(d, d.t_code, TBIT, 3);
   read_c_lengths(d);
   read_pt_lengths(d, d.p_code, PBIT, 0);
+}
+
+// Copies a match whose source does not wrap and lies at least 8 bytes
+// behind the destination (or ahead of it): 8 bytes at a time, none of
+// which reads a byte written in the same step.
+inline void copy_forward_fast(uint8_t* w, unsigned to, unsigned from, unsigned n) {
+  unsigned k = 0;
+  if (from > to) {
+    std::memmove(w + to, w + from, n);
+    return;
+  }
+  for (; k + 8 <= n; k += 8) std::memcpy(w + to + k, w + from + k, 8);
+  for (; k < n; ++k) w[to + k] = w[from + k];
 }
 
 // Copies `n` bytes of a match inside the window; source and destination do
@@ -188,6 +207,7 @@ bool make_table(HuffmanTable<Symbols, TableBits>& t) {
   if (total != (1u << MAX_CODE)) return false;
 
   t.fast.fill(EMPTY);
+  t.fast_length.fill(0);
   unsigned next_node = Symbols;
   for (unsigned s = 0; s < Symbols; ++s) {
     unsigned len = t.length[s];
@@ -198,6 +218,7 @@ bool make_table(HuffmanTable<Symbols, TableBits>& t) {
       unsigned first = code >> (MAX_CODE - TableBits);
       unsigned last = (code + (1u << (MAX_CODE - len))) >> (MAX_CODE - TableBits);
       std::fill(t.fast.begin() + first, t.fast.begin() + last, static_cast<uint16_t>(s));
+      std::fill(t.fast_length.begin() + first, t.fast_length.begin() + last, static_cast<uint8_t>(len));
       continue;
     }
     // Longer codes go on from the fast table's entry into the tree, one
@@ -233,6 +254,8 @@ void decoder_start(Decoder& d, ArchiveInput& input, uint32_t budget) {
   refill(d);
 }
 
+// The hot loop keeps the bit buffer in locals: stores into the window (a
+// byte array) would otherwise force it to be reloaded after every byte.
 void decoder_fill(Decoder& d, unsigned count, Window& window) {
   uint8_t* w = window.data();
   unsigned out = 0;
@@ -243,20 +266,63 @@ void decoder_fill(Decoder& d, unsigned count, Window& window) {
   }
   while (out < count) {
     if (d.block_left == 0) start_block(d);
-    --d.block_left;
     refill(d);
-    unsigned c = decode_symbol(d, d.c_code);
-    if (c < 256) {
-      w[out++] = static_cast<uint8_t>(c);
-      continue;
+    uint64_t bits = d.bits;
+    unsigned have = d.bit_count;
+    unsigned left = d.block_left;
+    // One refill leaves at least 57 bits; a symbol takes at most 44.
+    while (out < count && left != 0 && have >= 44) {
+      --left;
+      unsigned next16 = static_cast<unsigned>(bits >> 48);
+      unsigned c = d.c_code.fast[next16 >> (16 - C_TABLE_BITS)];
+      unsigned len = d.c_code.fast_length[next16 >> (16 - C_TABLE_BITS)];
+      if (c >= NC) {
+        c = walk_tree(d.c_code, c, next16);
+        len = d.c_code.length[c];
+      }
+      bits <<= len;
+      have -= len;
+      if (c < 256) {
+        w[out++] = static_cast<uint8_t>(c);
+        continue;
+      }
+      next16 = static_cast<unsigned>(bits >> 48);
+      unsigned p = d.p_code.fast[next16 >> (16 - PT_TABLE_BITS)];
+      len = d.p_code.fast_length[next16 >> (16 - PT_TABLE_BITS)];
+      if (p >= NP) {
+        p = walk_tree(d.p_code, p, next16);
+        len = d.p_code.length[p];
+      }
+      bits <<= len;
+      have -= len;
+      unsigned distance = 0;
+      if (p != 0) {
+        unsigned extra = p - 1;
+        distance = (1u << extra) + (extra ? static_cast<unsigned>(bits >> (64 - extra)) : 0);
+        bits <<= extra;
+        have -= extra;
+      }
+      const unsigned length = c - 256 + MIN_MATCH;
+      const unsigned from = (out - distance - 1) & (WINDOW_SIZE - 1);
+      const unsigned n = std::min(length, count - out);
+      if (from + n <= WINDOW_SIZE && (from > out || out - from >= 8)) {
+        // No wrap, and source and destination at least 8 bytes apart (or
+        // the source ahead): copied in 8-byte steps.
+        copy_forward_fast(w, out, from, n);
+        out += n;
+        d.copy_from = static_cast<uint16_t>((from + n) & (WINDOW_SIZE - 1));
+      } else {
+        d.copy_from = static_cast<uint16_t>(from);
+        out = copy_from_window(d, w, out, n);
+      }
+      if (n < length) {
+        d.match_left = static_cast<uint16_t>(length - n);
+        break;
+      }
     }
-    unsigned length = c - 256 + MIN_MATCH;
-    unsigned p = decode_symbol(d, d.p_code);
-    unsigned distance = p == 0 ? 0 : (1u << (p - 1)) + take_bits(d, p - 1);
-    d.copy_from = static_cast<uint16_t>((out - distance - 1) & (WINDOW_SIZE - 1));
-    unsigned n = std::min(length, count - out);
-    out = copy_from_window(d, w, out, n);
-    d.match_left = static_cast<uint16_t>(length - n);
+    d.bits = bits;
+    d.bit_count = have;
+    d.block_left = left;
   }
 }
 

@@ -35,6 +35,9 @@ template <unsigned Symbols, unsigned TableBits>
 struct HuffmanTable {
   std::array<uint8_t, Symbols> length{};
   std::array<uint16_t, (1u << TableBits)> fast{};
+  // The code length of each fast entry's symbol (0 for tree entries), read
+  // alongside the symbol rather than after it.
+  std::array<uint8_t, (1u << TableBits)> fast_length{};
   std::array<uint16_t, 2 * Symbols - 1> left{}, right{};
 };
 
@@ -43,7 +46,7 @@ struct Decoder {
   uint32_t budget = 0;      // compressed bytes of the member not yet read
   uint64_t bits = 0;        // the next bits of the stream, most significant first
   unsigned bit_count = 0;   // valid bits in `bits`
-  uint16_t block_left = 0;  // symbols left in the current block
+  uint32_t block_left = 0;  // symbols left in the current block (a size of 0 is 65536)
   uint16_t match_left = 0;  // bytes of the pending match still to copy
   uint16_t copy_from = 0;   // window position the pending match copies from
   HuffmanTable<lh5::NT, lh5::PT_TABLE_BITS> t_code;

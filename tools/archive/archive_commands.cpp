@@ -1,0 +1,255 @@
+#include "archive_commands.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "archive/member_data.h"
+#include "archive/member_header.h"
+#include "archive_format.h"
+
+namespace dosinst::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool read_file(const std::string& path, std::string& bytes) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream s;
+  s << f.rdbuf();
+  bytes = s.str();
+  return !f.bad();
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+class FileOutput : public ArchiveOutput {
+ public:
+  explicit FileOutput(const std::string& path) : f_(path, std::ios::binary | std::ios::trunc) {}
+  bool ok() const { return static_cast<bool>(f_); }
+  size_t write(const uint8_t* data, size_t count) override {
+    f_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(count));
+    return f_ ? count : 0;
+  }
+
+ private:
+  std::ofstream f_;
+};
+
+int64_t mtime_seconds(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
+}
+
+bool same_name(const std::string& a, const std::string& b) { return upper_ascii(a) == upper_ascii(b); }
+
+int add(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  bool compress = true;
+  std::string archive;
+  std::vector<std::string> files;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "-0") compress = false;
+    else if (args[i] == "-5") compress = true;
+    else if (archive.empty()) archive = args[i];
+    else files.push_back(args[i]);
+  }
+  if (archive.empty() || files.empty()) {
+    err << "dosinst-archive: a needs an archive and at least one file\n";
+    return EXIT_USAGE;
+  }
+  std::string image;
+  std::vector<MemberSpan> old;
+  if (fs::exists(archive)) {
+    std::string error;
+    if (!read_file(archive, image) || !member_spans(image, old, error)) {
+      err << "dosinst-archive: " << archive << ": " << (error.empty() ? "cannot read" : error) << "\n";
+      return EXIT_FAILED;
+    }
+  }
+  std::vector<NewMember> added;
+  for (const std::string& f : files) {
+    std::error_code ec;
+    if (!fs::is_regular_file(f, ec)) {
+      err << "dosinst-archive: " << f << ": not a file\n";
+      return EXIT_FAILED;
+    }
+    NewMember m;
+    m.name = stored_name(f);
+    if (m.name.empty() || m.name.size() > 255 - MIN_HEADER_SIZE) {
+      err << "dosinst-archive: " << f << ": name cannot be stored (1 to " << 255 - MIN_HEADER_SIZE
+          << " characters)\n";
+      return EXIT_FAILED;
+    }
+    if (!read_file(f, m.data)) {
+      err << "dosinst-archive: " << f << ": cannot read\n";
+      return EXIT_FAILED;
+    }
+    if (m.data.size() > 0xFFFFFFFFu) {
+      err << "dosinst-archive: " << f << ": larger than 4 GB\n";
+      return EXIT_FAILED;
+    }
+    m.dos_stamp = dos_stamp_of(mtime_seconds(f));
+    added.push_back(std::move(m));
+  }
+  std::string result;
+  for (const MemberSpan& s : old) {
+    bool replaced = false;
+    for (const NewMember& m : added) replaced = replaced || same_name(s.name, m.name);
+    if (!replaced) result += image.substr(s.offset, s.length);
+  }
+  for (const NewMember& m : added) {
+    result += encode_member(m, compress);
+    out << "added " << m.name << "\n";
+  }
+  result.push_back('\0');
+  if (!write_file(archive, result)) {
+    err << "dosinst-archive: " << archive << ": cannot write\n";
+    return EXIT_FAILED;
+  }
+  return EXIT_OK;
+}
+
+// Walks the members of an archive; `visit` gets each header with the
+// stream standing behind it and returns false to stop with a failure.
+template <typename Visit>
+int each_member(const std::string& archive, std::ostream& err, Visit visit) {
+  std::string image;
+  if (!read_file(archive, image)) {
+    err << "dosinst-archive: " << archive << ": cannot read\n";
+    return EXIT_FAILED;
+  }
+  MemoryInput in(image);
+  auto u = std::make_unique<Unpacker>();
+  build_crc_table(u->crc);
+  MemberHeader h;
+  int status = EXIT_OK;
+  for (;;) {
+    HeaderRead r = read_member_header(in, u->crc, h);
+    if (r == HeaderRead::end) return status;
+    if (r == HeaderRead::sum_error) {
+      err << "dosinst-archive: " << archive << ": header sum error\n";
+      return EXIT_FAILED;
+    }
+    if (!visit(in, h, *u)) status = EXIT_FAILED;
+  }
+}
+
+int list(const std::string& archive, std::ostream& out, std::ostream& err) {
+  out << "    size  packed ratio method  crc   name\n";
+  uint64_t size = 0, packed = 0;
+  unsigned count = 0;
+  int status = each_member(archive, err, [&](ArchiveInput& in, const MemberHeader& h, Unpacker&) {
+    unsigned ratio = h.unpacked ? static_cast<unsigned>(uint64_t{h.compressed} * 100 / h.unpacked) : 100;
+    char method[6];
+    std::snprintf(method, sizeof method, "%.5s", reinterpret_cast<const char*>(h.bytes.data()));
+    char line[64];
+    std::snprintf(line, sizeof line, "%8u %7u %4u%% %-6s %04x  ", h.unpacked, h.compressed, ratio, method, h.crc);
+    out << line << h.name << "\n";
+    size += h.unpacked;
+    packed += h.compressed;
+    ++count;
+    return in.skip(h.compressed);
+  });
+  out << std::setw(8) << size << " " << std::setw(7) << packed << "  " << count << " member(s)\n";
+  return status;
+}
+
+// Unpacks one member into `sink`; reports a failure on `err`.
+bool unpack_checked(ArchiveInput& in, const MemberHeader& h, Unpacker& u, ArchiveOutput& sink, std::ostream& err) {
+  if (!h.method_known()) {
+    err << "dosinst-archive: " << h.name << ": unknown method " << static_cast<unsigned>(h.method_byte()) << "\n";
+    in.skip(h.compressed);
+    return false;
+  }
+  try {
+    if (unpack_member(in, h, u, sink) != UnpackResult::ok) {
+      err << "dosinst-archive: " << h.name << ": data cut short\n";
+      return false;
+    }
+  } catch (const BadTable&) {
+    err << "dosinst-archive: " << h.name << ": bad table\n";
+    return false;
+  } catch (const WriteFailed&) {
+    err << "dosinst-archive: " << h.name << ": cannot write\n";
+    return false;
+  }
+  if (u.crc.value != h.crc) {
+    err << "dosinst-archive: " << h.name << ": CRC error\n";
+    return false;
+  }
+  return true;
+}
+
+class NullOutput : public ArchiveOutput {
+ public:
+  size_t write(const uint8_t*, size_t count) override { return count; }
+};
+
+int test(const std::string& archive, std::ostream& out, std::ostream& err) {
+  return each_member(archive, err, [&](ArchiveInput& in, const MemberHeader& h, Unpacker& u) {
+    NullOutput sink;
+    bool ok = unpack_checked(in, h, u, sink, err);
+    out << h.name << (ok ? ": OK\n" : ": FAILED\n");
+    return ok;
+  });
+}
+
+int extract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const std::string dir = args.size() > 2 ? args[2] : ".";
+  std::vector<std::string> patterns(args.begin() + std::min<size_t>(3, args.size()), args.end());
+  if (patterns.empty()) patterns.push_back("*");
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    err << "dosinst-archive: " << dir << ": not a directory\n";
+    return EXIT_FAILED;
+  }
+  return each_member(args[1], err, [&](ArchiveInput& in, const MemberHeader& h, Unpacker& u) {
+    bool wanted = false;
+    for (const std::string& p : patterns) wanted = wanted || match_pattern(h.name, p);
+    if (!wanted) return in.skip(h.compressed);
+    const std::string file = member_file_name(h.name);
+    if (!usable_file_name(file)) {
+      err << "dosinst-archive: " << h.name << ": no file name to write\n";
+      return in.skip(h.compressed) && false;
+    }
+    const std::string path = (fs::path(dir) / file).string();
+    FileOutput sink(path);
+    if (!sink.ok()) {
+      err << "dosinst-archive: " << path << ": cannot create\n";
+      in.skip(h.compressed);
+      return false;
+    }
+    bool ok = unpack_checked(in, h, u, sink, err);
+    if (ok) out << "extracted " << path << "\n";
+    return ok;
+  });
+}
+
+}  // namespace
+
+int run_archive_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const std::string& cmd = args[0];
+  if (cmd == "a") return add(args, out, err);
+  if (args.size() < 2) {
+    err << "dosinst-archive: " << cmd << " needs an archive\n";
+    return EXIT_USAGE;
+  }
+  if (cmd == "l" && args.size() == 2) return list(args[1], out, err);
+  if (cmd == "t" && args.size() == 2) return test(args[1], out, err);
+  if (cmd == "x") return extract(args, out, err);
+  err << "dosinst-archive: unknown command or arguments: " << cmd << " (see --help)\n";
+  return EXIT_USAGE;
+}
+
+}  // namespace dosinst::tools

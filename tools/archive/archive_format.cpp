@@ -1,0 +1,104 @@
+#include "archive_format.h"
+
+#include <ctime>
+
+#include "archive/archive_stream.h"
+#include "archive/crc16.h"
+#include "archive/member_header.h"
+#include "lh5_encoder.h"
+
+namespace dosinst::tools {
+
+namespace {
+
+void put_le(std::string& s, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+uint16_t crc_of(const std::string& data) {
+  Crc16 crc;
+  build_crc_table(crc);
+  crc_update(crc, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  return crc.value;
+}
+
+}  // namespace
+
+std::string encode_member(const NewMember& m, bool compress) {
+  char method = '0';
+  std::string packed;
+  if (compress && !m.data.empty()) {
+    packed = lh5_compress(reinterpret_cast<const uint8_t*>(m.data.data()), m.data.size());
+    if (packed.size() < m.data.size()) method = '5';
+  }
+  const std::string& body = method == '5' ? packed : m.data;
+  std::string h = std::string("zjq") + method + "!";
+  put_le(h, static_cast<uint32_t>(body.size()), 4);
+  put_le(h, static_cast<uint32_t>(m.data.size()), 4);
+  put_le(h, m.dos_stamp, 4);
+  h.push_back('\x20');  // attribute: archive
+  h.push_back('\x01');  // header level
+  h.push_back(static_cast<char>(m.name.size()));
+  h += m.name;
+  put_le(h, crc_of(m.data), 2);
+  h.push_back('\x20');
+  put_le(h, 0, 2);  // no extended headers
+  unsigned sum = 0;
+  for (char c : h) sum += static_cast<uint8_t>(c);
+  return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum & 0xFF) + h + body;
+}
+
+bool member_spans(const std::string& archive, std::vector<MemberSpan>& out, std::string& error) {
+  MemoryInput in(archive);
+  Crc16 crc;
+  build_crc_table(crc);
+  MemberHeader h;
+  size_t pos = 0;
+  for (;;) {
+    HeaderRead r = read_member_header(in, crc, h);
+    if (r == HeaderRead::end) return true;
+    if (r == HeaderRead::sum_error) {
+      error = "header sum error at offset " + std::to_string(pos);
+      return false;
+    }
+    size_t length = 2 + h.size + size_t{h.compressed};
+    if (pos + length > archive.size()) {
+      error = "member " + h.name + " runs past the end of the archive";
+      return false;
+    }
+    out.push_back({h.name, pos, length});
+    pos += length;
+    in.skip(h.compressed);
+  }
+}
+
+std::string stored_name(const std::string& path) {
+  std::string p = path;
+  if (p.size() >= 2 && p[1] == ':') p = p.substr(2);
+  std::string result, part;
+  auto flush = [&] {
+    if (!part.empty() && part != "." && part != "..") result += (result.empty() ? "" : "\\") + part;
+    part.clear();
+  };
+  for (char c : p) {
+    if (c == '/' || c == '\\')
+      flush();
+    else
+      part.push_back(c);
+  }
+  flush();
+  return result;
+}
+
+uint32_t dos_stamp_of(int64_t unix_seconds) {
+  std::time_t t = static_cast<std::time_t>(unix_seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  int year = tm.tm_year + 1900;
+  if (year < 1980) return (1u << 5 | 1u) << 16;  // 1 Jan 1980
+  uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  uint32_t time = static_cast<uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  return date << 16 | time;
+}
+
+}  // namespace dosinst::tools

@@ -1,0 +1,40 @@
+// dosinst-archive: builds and reads the archives that the extract command
+// unpacks.
+//   a [-0|-5] ARCHIVE FILE...     add files (method 5 unless -0)
+//   l ARCHIVE                     list members
+//   t ARCHIVE                     decode every member and check its CRC
+//   x ARCHIVE [DIR] [PATTERN...]  extract members into DIR
+// Exit codes: 0 done, 1 failed (I/O, damaged archive, CRC), 2 usage.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "archive_commands.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: dosinst-archive COMMAND ARCHIVE [ARGUMENTS]\n"
+    "  a [-0|-5] ARCHIVE FILE...     add files; -5 compresses (-lh5-, the default),\n"
+    "                                -0 stores; a member of the same name is replaced\n"
+    "  l ARCHIVE                     list the members\n"
+    "  t ARCHIVE                     decode every member and check its CRC\n"
+    "  x ARCHIVE [DIR] [PATTERN...]  extract the members that match a pattern\n"
+    "                                (\"*\" and \"?\", letter case ignored; default *)\n"
+    "                                into DIR (default: the current directory)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << USAGE;
+    return 0;
+  }
+  if (args.size() < 2) {
+    std::cerr << USAGE;
+    return dosinst::tools::EXIT_USAGE;
+  }
+  return dosinst::tools::run_archive_command(args, std::cout, std::cerr);
+}
