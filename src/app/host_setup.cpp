@@ -142,10 +142,11 @@ Environment dos_environment(const Environment& host_env, const Environment& sett
     if (k != "PATH") env.emplace_back(k, v);
   }
   env.emplace_back("PATH", dospath);
-  for (const auto& [k, v] : settings) {
-    auto it = std::find_if(env.begin(), env.end(), [&k](const auto& e) { return same_name(e.first, k); });
-    if (it != env.end()) it->second = v;
-    else env.emplace_back(k, v);
+  for (const auto& setting : settings) {
+    const std::string& name = setting.first;
+    auto it = std::find_if(env.begin(), env.end(), [&name](const auto& e) { return same_name(e.first, name); });
+    if (it != env.end()) it->second = setting.second;
+    else env.emplace_back(setting);
   }
   return env;
 }
