@@ -1,0 +1,47 @@
+// An installer built with the two tools: script and archive as records of
+// one program file, run by dosinst --program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "sample_data.h"
+#include "support/headless_run.h"
+#include "support/in_process_run.h"
+#include "tool_runner.h"
+
+namespace dosinst {
+namespace {
+
+namespace fs = std::filesystem;
+using test::quoted;
+using test::run_shell;
+
+TEST(Installer, LinkedScriptUnpacksLinkedArchive) {
+  test::ScratchDir dir;
+  fs::path d = dir.path();
+  std::string files;
+  for (const test::Sample& s : test::samples()) {
+    test::spit(d / "src" / s.name, s.data);
+    files += std::string(" ") + s.name;
+  }
+  test::spit(d / "SELF.SCR",
+             "md \"C:\\GAME\"\nlet n& = 0\nextract \":install.AR\" \"C:\\GAME\" \"*\"\n"
+             "fileopen 1 \"C:\\LOG.TXT\"\nfilewrite 1 str(n&)\nfileclose 1\nquit\n"
+             ":LogExtract\nlet n& = n& + 1\nreturn\n");
+  fs::create_directories(d / "C");
+  const std::string exe = quoted((d / "C" / "INSTALL.EXE").string());
+  auto r = run_shell("cd " + quoted((d / "src").string()) + " && " + test::archive_tool() + " a ../install.AR" + files +
+                     " && " + test::records_tool() + " new " + exe + " && " + test::records_tool() + " add " + exe +
+                     " SELF.SCR ../SELF.SCR --scramble && " + test::records_tool() + " add " + exe +
+                     " :install.AR ../install.AR");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+
+  auto run = test::run_dosinst({"--drive", "C=" + (d / "C").string(), "--program", (d / "C" / "INSTALL.EXE").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (const test::Sample& s : test::samples()) EXPECT_EQ(test::slurp(d / "C" / "GAME" / s.name), s.data) << s.name;
+  EXPECT_EQ(test::slurp(d / "C" / "LOG.TXT"), std::to_string(test::samples().size()) + "\r\n");
+}
+
+}  // namespace
+}  // namespace dosinst

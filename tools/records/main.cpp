@@ -1,0 +1,39 @@
+// dosinst-records: makes installer program files and manages the linked
+// records (script, archives, texts) appended to them.
+//   new FILE                          a minimal MZ program ready for records
+//   add FILE NAME SOURCE [--scramble] append SOURCE as the record NAME
+//   list FILE                         the records in chain order
+//   extract FILE NAME [OUT]           write a record's data (unscrambled)
+// Exit codes: 0 done, 1 failed, 2 usage.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "records_commands.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: dosinst-records COMMAND FILE [ARGUMENTS]\n"
+    "  new FILE                           write a minimal MZ program (on DOS it only\n"
+    "                                     says that it needs dosinst) ready for records\n"
+    "  add FILE NAME SOURCE [--scramble]  append SOURCE as the record NAME (1 to 12\n"
+    "                                     characters; \":\" in front is dropped);\n"
+    "                                     archives for extract must not be scrambled\n"
+    "  list FILE                          list the records: name, length, kind, offset\n"
+    "  extract FILE NAME [OUT]            write the record's data to OUT (default NAME)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << USAGE;
+    return 0;
+  }
+  if (args.empty()) {
+    std::cerr << USAGE;
+    return 2;
+  }
+  return dosinst::tools::run_records_command(args, std::cout, std::cerr);
+}
