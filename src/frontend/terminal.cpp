@@ -154,13 +154,14 @@ void TerminalFrontEnd::show_cursor(Machine& m) {
   move(row, col);
 }
 
-void TerminalFrontEnd::draw(Machine& m, bool force) {
-  if (!taken_) return;
+bool TerminalFrontEnd::draw(Machine& m, bool force) {
+  if (!taken_) return false;
   if (LINES < ROWS || COLS < COLUMNS) {
-    if (!too_small_ || force) draw_too_small();
+    const bool update = !too_small_ || force;
+    if (update) draw_too_small();
     too_small_ = true;
     shown_valid_ = false;
-    return;
+    return update;
   }
   if (too_small_) {
     too_small_ = false;
@@ -179,21 +180,51 @@ void TerminalFrontEnd::draw(Machine& m, bool force) {
   }
   shown_valid_ = true;
   if (changed) shown_cursor_ = 0xFFFF;  // drawing moved the terminal's cursor
+  const uint16_t cursor_before = shown_cursor_, shape_before = shown_shape_;
   show_cursor(m);
+  last_draw_ = std::chrono::steady_clock::now();
+  // Nothing to send: a waiting program asks for a draw at every poll.
+  if (!changed && !force && cursor_before == shown_cursor_ && shape_before == shown_shape_) return false;
   const uint16_t pos = m.cursor_position(m.displayed_page());
   if ((pos >> 8) < ROWS && (pos & 0xFF) < COLUMNS) move(pos >> 8, pos & 0xFF);
-  if (changed || force) {
-    wnoutrefresh(stdscr);
-    doupdate();
-  } else {
-    refresh();
+  wnoutrefresh(stdscr);
+  doupdate();
+  return true;
+}
+
+void TerminalFrontEnd::draw_if_due(Machine& m) {
+  if (std::chrono::steady_clock::now() - last_draw_ >= FRAME) draw(m, false);
+}
+
+bool TerminalFrontEnd::screen_moved(Machine& m) {
+  const uint8_t* s = m.displayed_screen();
+  const uint32_t cursor = static_cast<uint32_t>(m.cursor_position(m.displayed_page())) << 16 | m.cursor_shape();
+  const bool moved = cursor != looked_cursor_ || std::memcmp(s, looked_.data(), looked_.size()) != 0;
+  if (moved) {
+    std::memcpy(looked_.data(), s, looked_.size());
+    looked_cursor_ = cursor;
   }
-  last_draw_ = std::chrono::steady_clock::now();
+  return moved;
+}
+
+void TerminalFrontEnd::poll_input(Machine& m, bool waiting) {
+  if (screen_moved(m)) waiting = false;
+  if (!waiting) {
+    draw_if_due(m);
+    read_input(m, 0);
+    return;
+  }
+  // Always show the screen before sleeping on it.
+  draw(m, false);
+  read_input(m, IDLE_SLEEP_MS);
 }
 
 void TerminalFrontEnd::type(Machine& m, uint16_t word) { m.push_key(word); }
 
-void TerminalFrontEnd::handle_mouse(Machine& m) {
+// Reports that came together (a quick click) are queued and handed to the
+// machine one per poll, so the program sees every state, as it would with
+// a real mouse.
+void TerminalFrontEnd::handle_mouse() {
   MEVENT ev;
   while (getmouse(&ev) == OK) {
     const int col = ev.x < 0 ? 0 : (ev.x >= COLUMNS ? COLUMNS - 1 : ev.x);
@@ -207,18 +238,27 @@ void TerminalFrontEnd::handle_mouse(Machine& m) {
     if (b & BUTTON1_RELEASED) mouse_state_.buttons &= ~1u;
     if (b & BUTTON3_RELEASED) mouse_state_.buttons &= ~2u;
     if (b & BUTTON2_RELEASED) mouse_state_.buttons &= ~4u;
-    m.set_mouse(mouse_state_);
+    pending_mouse_.push_back(mouse_state_);
   }
 }
 
+bool TerminalFrontEnd::deliver_mouse(Machine& m) {
+  if (pending_mouse_.empty()) return false;
+  m.set_mouse(pending_mouse_.front());
+  pending_mouse_.pop_front();
+  return true;
+}
+
 bool TerminalFrontEnd::read_input(Machine& m, int timeout_ms) {
+  if (deliver_mouse(m)) return true;
   wtimeout(stdscr, timeout_ms);
   wint_t ch = 0;
   const int r = wget_wch(stdscr, &ch);
   if (r == ERR) return false;
   if (r == KEY_CODE_YES) {
     if (ch == KEY_MOUSE) {
-      handle_mouse(m);
+      handle_mouse();
+      deliver_mouse(m);
     } else if (ch == KEY_RESIZE) {
       shown_valid_ = false;
       draw(m, true);
@@ -256,22 +296,30 @@ void TerminalFrontEnd::wait_key(Machine& m) {
   draw(m, false);
   while (m.keys_buffered() == 0) {
     check_signal();
-    read_input(m, 200);
+    read_input(m, KEY_WAIT_SLICE_MS);
   }
 }
 
-void TerminalFrontEnd::key_poll_empty(Machine& m, unsigned /*streak*/) {
+// The first empty poll after a key may be a program clearing typed-ahead
+// keys; the polls after it on an unchanged screen are a wait.
+void TerminalFrontEnd::key_poll_empty(Machine& m, unsigned streak) {
   take_screen();
   check_signal();
-  draw(m, false);
-  read_input(m, POLL_SLEEP_MS);
+  key_polled_ = true;
+  poll_input(m, streak >= 2);
 }
 
+// A dialog loop reads the mouse and polls the keyboard on every pass; the
+// key poll sleeps for both. A loop that reads only the mouse (waiting for
+// a held button's release) sleeps here.
 void TerminalFrontEnd::mouse_read(Machine& m, unsigned reads) {
   take_screen();
   check_signal();
-  // A loop that reads only the mouse (a held button) sleeps a little too.
-  read_input(m, reads > 3 ? POLL_SLEEP_MS / 2 : 0);
+  if (key_polled_) {
+    key_polled_ = false;
+    return;
+  }
+  poll_input(m, reads >= 2);
 }
 
 void TerminalFrontEnd::tick_unchanged(Machine& m) {
@@ -292,7 +340,7 @@ void TerminalFrontEnd::console_text(Machine& /*m*/, uint8_t c) {
 void TerminalFrontEnd::screen_drawn(Machine& m) {
   take_screen();
   check_signal();
-  if (std::chrono::steady_clock::now() - last_draw_ >= FRAME) draw(m, false);
+  draw_if_due(m);
 }
 
 void TerminalFrontEnd::fatal_error(Machine& /*m*/, const std::string& message) {

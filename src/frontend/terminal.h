@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <iosfwd>
 #include <string>
 
@@ -52,19 +53,33 @@ class TerminalFrontEnd : public FrontEnd {
 
   // Updates at most this often while the program draws without waiting.
   static constexpr std::chrono::milliseconds FRAME{16};
-  // How long a poll that finds nothing sleeps at most.
-  static constexpr int POLL_SLEEP_MS = 10;
+  // A program that polls an unchanged screen is waiting: it sleeps until
+  // the next input, but at most one BIOS timer tick (65536 / 1193180 s),
+  // so a loop that also watches the clock still sees every tick.
+  static constexpr int IDLE_SLEEP_MS = 55;
+  // A blocking key read sleeps in slices this long, to notice signals.
+  static constexpr int KEY_WAIT_SLICE_MS = 250;
 
  private:
   void take_screen();
   void release_screen();
   void check_signal();
-  void draw(Machine& m, bool force);
+  // Shows what changed; true when the terminal was updated.
+  bool draw(Machine& m, bool force);
+  void draw_if_due(Machine& m);
+  // True when video memory or the cursor differ from the previous look:
+  // the program is working, not waiting.
+  bool screen_moved(Machine& m);
+  // A poll that found nothing: sleeps until input (at most IDLE_SLEEP_MS)
+  // when the program is plainly waiting, otherwise only reads what input
+  // is there.
+  void poll_input(Machine& m, bool waiting);
   void draw_too_small();
   // Reads terminal input for up to `timeout_ms` (0: what is there, -1:
   // until something arrives); true when something was read.
   bool read_input(Machine& m, int timeout_ms);
-  void handle_mouse(Machine& m);
+  void handle_mouse();
+  bool deliver_mouse(Machine& m);  // the oldest queued mouse state
   void type(Machine& m, uint16_t word);
   void show_cursor(Machine& m);
 
@@ -85,7 +100,11 @@ class TerminalFrontEnd : public FrontEnd {
   bool shown_valid_ = false;
   uint16_t shown_cursor_ = 0xFFFF, shown_shape_ = 0xFFFF;
   std::chrono::steady_clock::time_point last_draw_{};
+  std::array<uint8_t, 4000> looked_{};
+  uint32_t looked_cursor_ = 0xFFFFFFFF;
+  bool key_polled_ = false;  // an empty key poll since the last mouse read
   MouseState mouse_state_{};
+  std::deque<MouseState> pending_mouse_;
   bool quit_requested_ = false;
 };
 
