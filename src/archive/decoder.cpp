@@ -16,16 +16,18 @@ constexpr uint16_t EMPTY = 0xFFFF;
 // end of the file) the stream reads as zero bytes.
 inline void refill(Decoder& d) {
   if (d.bit_count > 56) return;
-  unsigned want = (63 - d.bit_count) >> 3;
   ArchiveInput& in = *d.input;
-  if (d.budget >= want && in.buffered() >= want) {
-    const uint8_t* p = in.peek();
-    for (unsigned i = 0; i < want; ++i) {
-      d.bits |= static_cast<uint64_t>(p[i]) << (56 - d.bit_count);
-      d.bit_count += 8;
-    }
-    in.advance(want);
-    d.budget -= want;
+  if (d.budget >= 8 && in.buffered() >= 8) {
+    // Eight bytes at once: the bits beyond the whole bytes taken are the
+    // stream's next bits, which the next refill puts in the same place.
+    uint64_t v;
+    std::memcpy(&v, in.peek(), 8);
+    v = __builtin_bswap64(v);
+    d.bits |= v >> d.bit_count;
+    unsigned bytes = (63 - d.bit_count) >> 3;
+    d.bit_count += bytes * 8;
+    in.advance(bytes);
+    d.budget -= bytes;
     return;
   }
   while (d.bit_count <= 56) {
@@ -145,12 +147,28 @@ void read_c_lengths(Decoder& d) {
   if (!make_table(d.c_code)) throw BadTable{};
 }
 
+void build_literal_pairs(Decoder& d) {
+  constexpr unsigned B = C_TABLE_BITS, MASK = (1u << B) - 1;
+  const auto& t = d.c_code;
+  for (unsigned i = 0; i <= MASK; ++i) {
+    uint32_t pair = 0;
+    const unsigned s1 = t.fast[i], l1 = t.fast_length[i];
+    if (s1 < 256 && l1 != 0 && l1 < B) {
+      const unsigned j = (i << l1) & MASK;  // the bits after the first code
+      const unsigned s2 = t.fast[j], l2 = t.fast_length[j];
+      if (s2 < 256 && l2 != 0 && l1 + l2 <= B) pair = s1 | s2 << 8 | (l1 + l2) << 16;
+    }
+    d.literal_pairs[i] = pair;
+  }
+}
+
 void start_block(Decoder& d) {
   // The 16-bit count wraps: a block of size 0 holds 65536 symbols.
   d.block_left = get_bits(d, 16);
   if (d.block_left == 0) d.block_left = 0x10000;
   read_pt_lengths(d, d.t_code, TBIT, 3);
   read_c_lengths(d);
+  build_literal_pairs(d);
   read_pt_lengths(d, d.p_code, PBIT, 0);
 }
 
@@ -272,6 +290,18 @@ void decoder_fill(Decoder& d, unsigned count, Window& window) {
     unsigned left = d.block_left;
     // One refill leaves at least 57 bits; a symbol takes at most 44.
     while (out < count && left != 0 && have >= 44) {
+      if (left >= 2 && out + 2 <= count) {
+        const uint32_t pair = d.literal_pairs[bits >> (64 - C_TABLE_BITS)];
+        if (pair != 0) {
+          w[out] = static_cast<uint8_t>(pair);
+          w[out + 1] = static_cast<uint8_t>(pair >> 8);
+          out += 2;
+          left -= 2;
+          bits <<= pair >> 16;
+          have -= pair >> 16;
+          continue;
+        }
+      }
       --left;
       unsigned next16 = static_cast<unsigned>(bits >> 48);
       unsigned c = d.c_code.fast[next16 >> (16 - C_TABLE_BITS)];

@@ -51,6 +51,10 @@ struct Decoder {
   uint16_t copy_from = 0;   // window position the pending match copies from
   HuffmanTable<lh5::NT, lh5::PT_TABLE_BITS> t_code;
   HuffmanTable<lh5::NC, lh5::C_TABLE_BITS> c_code;
+  // For each 12-bit index: two literals whose codes together fit in its
+  // bits (first | second << 8 | bits << 16, 0 when there are no two), so
+  // runs of literals take one lookup for two bytes.
+  std::array<uint32_t, (1u << lh5::C_TABLE_BITS)> literal_pairs{};
   HuffmanTable<lh5::NP, lh5::PT_TABLE_BITS> p_code;
 };
 
