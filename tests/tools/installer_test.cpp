@@ -43,5 +43,31 @@ TEST(Installer, LinkedScriptUnpacksLinkedArchive) {
   EXPECT_EQ(test::slurp(d / "C" / "LOG.TXT"), std::to_string(test::samples().size()) + "\r\n");
 }
 
+TEST(Installer, ProgressWindowNamesTheLinkedArchive) {
+  // A member with an unknown method is reported while its window is open,
+  // so the final screen still shows the window's texts.
+  test::ScratchDir dir;
+  fs::path d = dir.path();
+  test::spit(d / "src" / "A.TXT", "abc");
+  auto r = run_shell("cd " + quoted((d / "src").string()) + " && " + test::archive_tool() + " a ../X.AR A.TXT");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::string archive = test::slurp(d / "X.AR");
+  archive[5] = '9';  // method digit
+  archive = test::relabel(archive, false);  // fixes the header sum
+  test::spit(d / "X.AR", archive);
+  test::spit(d / "INSTALL.SCR", "extract \":install.AR\" \"C:\\\"\nquit\n");
+  const std::string exe = quoted((d / "INSTALL.EXE").string());
+  r = run_shell(test::records_tool() + " new " + exe + " && " + test::records_tool() + " add " + exe + " install.AR " +
+                quoted((d / "X.AR").string()));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  auto run = test::run_in_process(dir);
+  EXPECT_EQ(run.exit_code, 10);
+  EXPECT_EQ(run.error_line, "dosinst: UNPACK: Unknown method 57");
+  EXPECT_TRUE(run.screen_has(" Entpacke Archiv "));
+  EXPECT_TRUE(run.screen_has("von  :install.AR"));
+  EXPECT_TRUE(run.screen_has("nach C:\\A.TXT"));
+  EXPECT_TRUE(fs::exists(d / "A.TXT"));
+}
+
 }  // namespace
 }  // namespace dosinst
