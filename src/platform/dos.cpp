@@ -67,6 +67,7 @@ int Dos::Impl::check_drive(int d, bool changes, int handle_code) const {
 }
 
 int Dos::Impl::fault(DosOp op, const std::string& dos_path) {
+  if (faults.empty()) return doserr::OK;  // every read and write asks
   std::string upper_path = dosname::upper(dos_path);
   for (DosFault& f : faults) {
     if (f.op != op) continue;
@@ -82,14 +83,11 @@ int Dos::Impl::fault(DosOp op, const std::string& dos_path) {
   return doserr::OK;
 }
 
-OpenFile* Dos::Impl::file(uint16_t handle) {
-  auto it = files.find(handle);
-  return it == files.end() ? nullptr : &it->second;
-}
-
 Dos::Dos(DosConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 Dos::~Dos() {
-  for (auto& [handle, f] : impl_->files) ::close(f.fd);
+  // Handles left open are closed as DOS closes them when a program ends:
+  // their cached data still goes to the disk (while the fault table lives).
+  for (auto& [handle, f] : impl_->files) f.cache.close();
 }
 
 uint8_t Dos::version_major() const { return impl_->config.version_major; }

@@ -111,8 +111,11 @@ struct FindData {
 };
 
 // Calls that tests can make fail (root ignores permissions, so a full disk
-// or a refused open cannot be produced otherwise).
-enum class DosOp { open, create, read, write, close, unlink, rename, mkdir, rmdir, set_attr, replace };
+// or a refused open cannot be produced otherwise). `disk_write` is not a DOS
+// call: it is the handle cache putting written data on the host disk, which
+// happens later than the write call (when the cache block is full, on a
+// seek elsewhere, at the latest on close), so its error is deferred.
+enum class DosOp { open, create, read, write, close, unlink, rename, mkdir, rmdir, set_attr, replace, disk_write };
 struct DosFault {
   DosOp op = DosOp::write;
   std::string path_contains;  // matched against the upper-case DOS path; empty matches all
@@ -170,6 +173,9 @@ class Dos {
   std::optional<std::string> dos_path_of_host(const std::string& host) const;
 
   // --- handles (INT 21h 3Ch-42h). Modes: 0 read, 1 write, 2 read/write.
+  // Handles are cached (read ahead, write behind). Every other handle and
+  // every path call sees the data written so far; a write that fails on
+  // its way to the disk fails the handle's next write and its close.
   int open(const std::string& path, int mode, uint16_t& handle);
   int create(const std::string& path, uint8_t attr, uint16_t& handle);  // truncates
   int read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got);

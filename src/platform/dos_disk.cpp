@@ -34,6 +34,7 @@ constexpr uint8_t DEVICE_FLOPPY_144 = 7;
 
 DiskFree Dos::free_space(int drive_or_default) {
   Impl& d = *impl_;
+  d.settle();  // cached writes take their room first
   int drive = d.drive_of(drive_or_default);
   DiskFree invalid;
   if (drive < 0) return invalid;

@@ -30,6 +30,7 @@ int Dos::open(const std::string& path, int mode, uint16_t& handle) {
   mode &= 7;  // the sharing and inheritance bits mean nothing here
   if (mode > 2) return doserr::INVALID_ACCESS;
   Impl& d = *impl_;
+  d.settle();
   DosPath p;
   if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
   if (int rc = d.check_drive(p.drive, mode != 0, doserr::FILE_NOT_FOUND); rc != doserr::OK) return rc;
@@ -39,18 +40,18 @@ int Dos::open(const std::string& path, int mode, uint16_t& handle) {
   if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
   if (e.is_dir()) return doserr::ACCESS_DENIED;
   if (mode != 0 && hostfs::read_only(e.st)) return doserr::ACCESS_DENIED;
-  uint16_t h = Impl::FIRST_HANDLE;
-  while (h < Impl::HANDLE_LIMIT && d.files.count(h)) ++h;
-  if (h >= Impl::HANDLE_LIMIT) return doserr::TOO_MANY_OPEN;
+  uint16_t h = 0;
+  if (int rc = d.free_handle(h); rc != doserr::OK) return rc;
   int fd = ::open(e.host.c_str(), host_flags(mode) | OPEN_FLAGS);
   if (fd < 0) return errno == ENOENT ? doserr::FILE_NOT_FOUND : doserr::ACCESS_DENIED;
-  d.files[h] = OpenFile{fd, mode, p.text(), p.drive};
+  d.add_file(h, fd, mode, p);
   handle = h;
   return doserr::OK;
 }
 
 int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
   Impl& d = *impl_;
+  d.settle();
   DosPath p;
   if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
   if (p.parts.empty()) return doserr::ACCESS_DENIED;
@@ -59,16 +60,15 @@ int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
   HostEntry e;
   if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
   if (e.exists && (e.is_dir() || hostfs::read_only(e.st))) return doserr::ACCESS_DENIED;
-  uint16_t h = Impl::FIRST_HANDLE;
-  while (h < Impl::HANDLE_LIMIT && d.files.count(h)) ++h;
-  if (h >= Impl::HANDLE_LIMIT) return doserr::TOO_MANY_OPEN;
+  uint16_t h = 0;
+  if (int rc = d.free_handle(h); rc != doserr::OK) return rc;
   int fd = ::open(e.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | OPEN_FLAGS, 0666);
   if (fd < 0) return errno == ENOENT ? doserr::PATH_NOT_FOUND : doserr::ACCESS_DENIED;
   // The creating handle may still write a file created read-only, as in DOS.
   struct stat st {};
   if ((attr & dosattr::READ_ONLY) && fstat(fd, &st) == 0) hostfs::set_read_only(e.host, st, true);
   hostfs::store_bits(e.host, attr);
-  d.files[h] = OpenFile{fd, 2, p.text(), p.drive};
+  d.add_file(h, fd, 2, p);
   handle = h;
   return doserr::OK;
 }
@@ -79,15 +79,11 @@ int Dos::read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got) {
   if (!f) return doserr::INVALID_HANDLE;
   if (f->mode == 1) return doserr::ACCESS_DENIED;
   if (int rc = impl_->fault(DosOp::read, f->dos_path); rc != doserr::OK) return rc;
-  auto* out = static_cast<uint8_t*>(buffer);
-  while (got < count) {
-    ssize_t n = ::read(f->fd, out + got, count - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return doserr::READ_FAULT;
-    if (n == 0) break;
-    got = static_cast<uint16_t>(got + n);
-  }
-  return doserr::OK;
+  impl_->sync_peers(handle, false);
+  size_t n = 0;
+  const int rc = f->cache.read(buffer, count, n);
+  got = static_cast<uint16_t>(n);
+  return rc;
 }
 
 int Dos::write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& written) {
@@ -96,20 +92,12 @@ int Dos::write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& wr
   if (!f) return doserr::INVALID_HANDLE;
   if (f->mode == 0) return doserr::ACCESS_DENIED;
   if (int rc = impl_->fault(DosOp::write, f->dos_path); rc != doserr::OK) return rc;
-  if (count == 0) {
-    off_t at = lseek(f->fd, 0, SEEK_CUR);
-    return at >= 0 && ftruncate(f->fd, at) == 0 ? doserr::OK : doserr::WRITE_FAULT;
-  }
-  const auto* in = static_cast<const uint8_t*>(buffer);
-  while (written < count) {
-    ssize_t n = ::write(f->fd, in + written, count - written);
-    if (n < 0 && errno == EINTR) continue;
-    // A full disk is no error to DOS: the call reports fewer bytes written.
-    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) break;
-    if (n < 0) return doserr::WRITE_FAULT;
-    written = static_cast<uint16_t>(written + n);
-  }
-  return doserr::OK;
+  impl_->sync_peers(handle, true);
+  if (count == 0) return f->cache.truncate_here();
+  size_t n = 0;
+  const int rc = f->cache.write(buffer, count, n);
+  written = static_cast<uint16_t>(n);
+  return rc;
 }
 
 int Dos::seek(uint16_t handle, int32_t offset, int whence, uint32_t& position) {
@@ -117,8 +105,9 @@ int Dos::seek(uint16_t handle, int32_t offset, int whence, uint32_t& position) {
   if (!f) return doserr::INVALID_HANDLE;
   int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : -1;
   if (how < 0) return doserr::INVALID_FUNCTION;
-  off_t at = lseek(f->fd, offset, how);
-  if (at < 0) return doserr::INVALID_FUNCTION;
+  if (how == SEEK_END) impl_->sync_peers(handle, false);
+  int64_t at = 0;
+  if (int rc = f->cache.seek(offset, how, at); rc != doserr::OK) return rc;
   position = static_cast<uint32_t>(at);
   return doserr::OK;
 }
@@ -126,24 +115,28 @@ int Dos::seek(uint16_t handle, int32_t offset, int whence, uint32_t& position) {
 int Dos::length(uint16_t handle, uint32_t& length) {
   OpenFile* f = impl_->file(handle);
   if (!f) return doserr::INVALID_HANDLE;
-  struct stat st {};
-  if (fstat(f->fd, &st) != 0) return doserr::ACCESS_DENIED;
-  length = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  impl_->sync_peers(handle, false);
+  int64_t size = 0;
+  if (int rc = f->cache.length(size); rc != doserr::OK) return rc;
+  length = size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
   return doserr::OK;
 }
 
 int Dos::close(uint16_t handle) {
   OpenFile* f = impl_->file(handle);
   if (!f) return doserr::INVALID_HANDLE;
-  int rc = impl_->fault(DosOp::close, f->dos_path);
-  // The handle is released even when the close fails.
-  if (::close(f->fd) != 0 && rc == doserr::OK) rc = doserr::WRITE_FAULT;
+  const int injected = impl_->fault(DosOp::close, f->dos_path);
+  // What the cache still holds goes to the disk now; a failure of that is
+  // the failure of a write, reported here at the latest. The handle is
+  // released even when the close fails.
+  const int rc = f->cache.close();
   impl_->files.erase(handle);
-  return rc;
+  return injected != doserr::OK ? injected : rc;
 }
 
 int Dos::unlink(const std::string& path) {
   Impl& d = *impl_;
+  d.settle();
   DosPath p;
   if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
   if (int rc = d.check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
@@ -157,6 +150,7 @@ int Dos::unlink(const std::string& path) {
 
 int Dos::rename(const std::string& from, const std::string& to) {
   Impl& d = *impl_;
+  d.settle();
   DosPath pf, pt;
   if (int rc = d.parse(from, pf); rc != doserr::OK) return rc;
   if (int rc = d.parse(to, pt); rc != doserr::OK) return rc;
@@ -174,6 +168,7 @@ int Dos::rename(const std::string& from, const std::string& to) {
 
 int Dos::get_attr(const std::string& path, uint16_t& attr) const {
   Impl& d = *impl_;
+  d.settle();
   DosPath p;
   if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
   if (int rc = d.check_drive(p.drive, false, 0); rc != doserr::OK) return rc;
@@ -186,6 +181,7 @@ int Dos::get_attr(const std::string& path, uint16_t& attr) const {
 
 int Dos::set_attr(const std::string& path, uint16_t attr) {
   Impl& d = *impl_;
+  d.settle();
   DosPath p;
   if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
   if (int rc = d.check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
@@ -207,6 +203,7 @@ int Dos::set_attr(const std::string& path, uint16_t attr) {
 
 int Dos::replace(const std::string& from, const std::string& to) {
   Impl& d = *impl_;
+  d.settle();
   DosPath pf, pt;
   if (int rc = d.parse(from, pf); rc != doserr::OK) return rc;
   if (int rc = d.parse(to, pt); rc != doserr::OK) return rc;
@@ -226,6 +223,7 @@ int Dos::replace(const std::string& from, const std::string& to) {
 
 bool Dos::same_file(const std::string& a, const std::string& b) const {
   Impl& d = *impl_;
+  d.settle();
   DosPath pa, pb;
   HostEntry ea, eb;
   if (d.parse(a, pa) != doserr::OK || d.parse(b, pb) != doserr::OK) return false;

@@ -51,6 +51,7 @@ void take_next(FindData& data) {
 
 int Dos::find_first(const std::string& pattern, uint8_t attr, FindData& out) {
   Impl& d = *impl_;
+  d.settle();  // the sizes found include cached writes
   out = FindData{};
   DosPath p;
   if (int rc = d.parse(pattern, p, true); rc != doserr::OK) return rc;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/file_cache.h"
 
 namespace dosinst {
 
@@ -34,10 +35,16 @@ struct HostEntry {
 };
 
 struct OpenFile {
-  int fd = -1;
+  OpenFile(int fd, int mode, std::string path, int drive, const struct stat& st, FileCache::DiskCheck check)
+      : cache(fd, std::move(check)), mode(mode), dos_path(std::move(path)), drive(drive), dev(st.st_dev),
+        ino(st.st_ino) {}
+  FileCache cache;
   int mode = 0;           // 0 read, 1 write, 2 read/write
   std::string dos_path;   // canonical, for fault matching
   int drive = 0;
+  dev_t dev;              // the host file, to find other handles on it
+  ino_t ino;
+  bool same_file(const OpenFile& o) const { return dev == o.dev && ino == o.ino; }
 };
 
 struct Dos::Impl {
@@ -79,6 +86,18 @@ struct Dos::Impl {
   std::optional<std::string> follow(int drive, const std::string& host) const;
 
   OpenFile* file(uint16_t handle);
+  // The lowest free handle number, or TOO_MANY_OPEN.
+  int free_handle(uint16_t& handle) const;
+  // Makes `handle` the DOS handle of the host descriptor `fd`.
+  void add_file(uint16_t handle, int fd, int mode, const DosPath& p);
+  // Before a call on `handle`: the other handles on the same host file put
+  // their written data on the disk, and forget what they read ahead when
+  // this call changes the file.
+  void sync_peers(uint16_t handle, bool changes);
+  // Before a path call: every handle's written data goes to the disk and
+  // nothing read ahead is trusted any more (the call may replace, cut or
+  // remove a file, or a host program may read it).
+  void settle();
 };
 
 }  // namespace dosinst

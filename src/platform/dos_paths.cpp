@@ -124,6 +124,9 @@ int Dos::canonical(const std::string& path, std::string& out) const {
 }
 
 int Dos::host_path(const std::string& path, std::string& out) const {
+  // The host path is handed to host programs, which must find every byte
+  // written through DOS handles.
+  impl_->settle();
   DosPath p;
   int rc = impl_->parse(path, p);
   if (rc == doserr::OK) rc = impl_->check_drive(p.drive, false, doserr::FILE_NOT_FOUND);
