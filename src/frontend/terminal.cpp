@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <ostream>
 #include <unistd.h>
+#include <vector>
 
 #include <curses.h>
 #include <term.h>
@@ -221,32 +222,63 @@ void TerminalFrontEnd::poll_input(Machine& m, bool waiting) {
 
 void TerminalFrontEnd::type(Machine& m, uint16_t word) { m.push_key(word); }
 
+namespace {
+
+// One mouse report as the state after it (a click as two states).
+void queue_mouse(const MEVENT& ev, MouseState& state, std::deque<MouseState>& pending) {
+  const int col = ev.x < 0 ? 0 : (ev.x >= COLUMNS ? COLUMNS - 1 : ev.x);
+  const int row = ev.y < 0 ? 0 : (ev.y >= ROWS ? ROWS - 1 : ev.y);
+  state.x = static_cast<uint16_t>(col * 8);
+  state.y = static_cast<uint16_t>(row * 8);
+  const mmask_t b = ev.bstate;
+  // A click the library put together from press and release is both.
+  const uint16_t clicked = (b & BUTTON1_CLICKED ? 1 : 0) | (b & BUTTON3_CLICKED ? 2 : 0) | (b & BUTTON2_CLICKED ? 4 : 0);
+  if (clicked) {
+    state.buttons |= clicked;
+    pending.push_back(state);
+    state.buttons &= static_cast<uint16_t>(~clicked);
+  }
+  if (b & BUTTON1_PRESSED) state.buttons |= 1;
+  if (b & BUTTON3_PRESSED) state.buttons |= 2;
+  if (b & BUTTON2_PRESSED) state.buttons |= 4;
+  if (b & BUTTON1_RELEASED) state.buttons &= ~1u;
+  if (b & BUTTON3_RELEASED) state.buttons &= ~2u;
+  if (b & BUTTON2_RELEASED) state.buttons &= ~4u;
+  pending.push_back(state);
+}
+
+}  // namespace
+
 // Reports that came together (a quick click) are queued and handed to the
 // machine one per poll, so the program sees every state, as it would with
-// a real mouse.
+// a real mouse. The curses library hands out its queued reports newest
+// first, so they are taken all at once and put back in order.
 void TerminalFrontEnd::handle_mouse() {
+  std::vector<MEVENT> reports;
   MEVENT ev;
-  while (getmouse(&ev) == OK) {
-    const int col = ev.x < 0 ? 0 : (ev.x >= COLUMNS ? COLUMNS - 1 : ev.x);
-    const int row = ev.y < 0 ? 0 : (ev.y >= ROWS ? ROWS - 1 : ev.y);
-    mouse_state_.x = static_cast<uint16_t>(col * 8);
-    mouse_state_.y = static_cast<uint16_t>(row * 8);
-    const mmask_t b = ev.bstate;
-    if (b & (BUTTON1_PRESSED | BUTTON1_CLICKED)) mouse_state_.buttons |= 1;
-    if (b & (BUTTON3_PRESSED | BUTTON3_CLICKED)) mouse_state_.buttons |= 2;
-    if (b & (BUTTON2_PRESSED | BUTTON2_CLICKED)) mouse_state_.buttons |= 4;
-    if (b & BUTTON1_RELEASED) mouse_state_.buttons &= ~1u;
-    if (b & BUTTON3_RELEASED) mouse_state_.buttons &= ~2u;
-    if (b & BUTTON2_RELEASED) mouse_state_.buttons &= ~4u;
-    pending_mouse_.push_back(mouse_state_);
-  }
+  while (getmouse(&ev) == OK) reports.push_back(ev);
+  for (auto it = reports.rbegin(); it != reports.rend(); ++it) queue_mouse(*it, mouse_state_, pending_mouse_);
 }
+
 
 bool TerminalFrontEnd::deliver_mouse(Machine& m) {
   if (pending_mouse_.empty()) return false;
   m.set_mouse(pending_mouse_.front());
   pending_mouse_.pop_front();
   return true;
+}
+
+// After Esc O one character ends a sequence; after Esc [ the first of
+// 40h-7Eh. False when nothing followed at once (Alt with "[" or "O").
+bool TerminalFrontEnd::skip_sequence(bool control_sequence) {
+  wtimeout(stdscr, 0);
+  wint_t ch = 0;
+  bool any = false;
+  while (wget_wch(stdscr, &ch) == OK) {
+    any = true;
+    if (!control_sequence || (ch >= 0x40 && ch <= 0x7E)) break;
+  }
+  return any;
 }
 
 bool TerminalFrontEnd::read_input(Machine& m, int timeout_ms) {
@@ -278,6 +310,9 @@ bool TerminalFrontEnd::read_input(Machine& m, int timeout_ms) {
     wint_t next = 0;
     const int r2 = wget_wch(stdscr, &next);
     if (r2 == OK) {
+      // A key sequence the terminal description does not know is dropped
+      // whole: its Esc would close a dialog and its rest would be typed.
+      if ((next == '[' || next == 'O') && skip_sequence(next == '[')) return true;
       if (auto alt = TerminalKeys::alt(static_cast<char32_t>(next))) {
         type(m, *alt);
         return true;

@@ -78,6 +78,9 @@ class TerminalFrontEnd : public FrontEnd {
   // Reads terminal input for up to `timeout_ms` (0: what is there, -1:
   // until something arrives); true when something was read.
   bool read_input(Machine& m, int timeout_ms);
+  // Reads and drops the rest of an unknown key sequence after Esc [ or
+  // Esc O; false when nothing followed.
+  bool skip_sequence(bool control_sequence);
   void handle_mouse();
   bool deliver_mouse(Machine& m);  // the oldest queued mouse state
   void type(Machine& m, uint16_t word);

@@ -52,6 +52,15 @@ void TerminalKeys::learn_terminal_keys() {
     const int code = key_defined(s);
     if (code > 0) extended_[code] = word;
   }
+  // Home and End come in several forms (terminal multiplexers, consoles
+  // and cursor-key modes differ from the terminal description); teach the
+  // library the ones it does not know yet.
+  static const std::pair<const char*, int> VARIANTS[] = {
+      {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME}, {"\033OH", KEY_HOME},
+      {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END}, {"\033OF", KEY_END},
+  };
+  for (const auto& [sequence, code] : VARIANTS)
+    if (key_defined(sequence) == 0) define_key(sequence, code);
 }
 
 std::optional<uint16_t> TerminalKeys::pad_key(int code) const {

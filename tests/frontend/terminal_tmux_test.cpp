@@ -1,38 +1,24 @@
 // The terminal front end in a real terminal: tmux runs dosinst in an
-// 80x25 pane, types with send-keys and reads the screen with capture-pane.
-// A missing tmux fails these tests.
+// 80x25 pane, types with send-keys, sends mouse reports and resizes, and
+// reads the screen with capture-pane. A missing tmux fails these tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
+#include <csignal>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 #include "support/headless_run.h"
+#include "support/tmux_pane.h"
 
 namespace dosinst {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::TempDir;
+using test::TmuxPane;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -46,65 +32,29 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-// One tmux server of its own with one 80x25 pane running a shell command.
-class Pane {
- public:
-  explicit Pane(const std::string& command) : socket_("dosinst-test-" + std::to_string(::getpid())) {
-    ok_ = std::system(("tmux -V >/dev/null 2>&1")) == 0;
-    if (!ok_) return;
-    ok_ = std::system(("tmux -L " + socket_ + " -f /dev/null new-session -d -x 80 -y 25 -s t " + quoted(command))
-                          .c_str()) == 0;
-  }
-  ~Pane() { std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str()); }
-  bool ok() const { return ok_; }
-
-  std::string capture(bool colours = false) const {
-    return run_command("tmux -L " + socket_ + " capture-pane -p " + (colours ? "-e " : "") + "-t t");
-  }
-  void keys(const std::string& k) const { std::system(("tmux -L " + socket_ + " send-keys -t t " + k).c_str()); }
-
-  // Waits until the pane shows the text; false after the timeout.
-  bool wait_for(const std::string& text, std::chrono::milliseconds timeout = 15s) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (capture().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
- private:
-  std::string socket_;
-  bool ok_ = false;
-};
-
-bool wait_for_file(const test::TempDir& dir, const std::string& name, std::chrono::milliseconds timeout = 15s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (dir.exists(name) && !dir.read(name).empty()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
+// The terminal is as it was: the same modes, the normal screen, the shell
+// back in charge.
+void expect_terminal_restored(const TempDir& dir, const TmuxPane& pane) {
+  EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
+  ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
+  EXPECT_FALSE(pane.alternate_screen());
 }
 
-// The shell command that runs dosinst in `dir` with the terminal's modes
-// noted before and after, and the exit code written to exit.txt.
-std::string dosinst_command(const test::TempDir& dir, const std::string& args) {
-  const std::string bin = std::string(DOSINST_BINARY_DIR) + "/dosinst";
-  return "cd " + quoted(dir.path()) + " && export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 && stty -a > before.txt && " +
-         quoted(bin) + " --drive C=. " + args + " 2> err.txt; echo $? > exit.txt.tmp; stty -a > after.txt; " +
-         "mv exit.txt.tmp exit.txt; echo SHELL-BACK; sleep 60";
-}
+const char* const WAITKEY_SCRIPT = "echowin 5 5 30 6\necho \"warte\"\nwaitkey\nquit\n";
 
-int exit_code(const test::TempDir& dir) { return std::stoi(dir.read("exit.txt")); }
+const char* const TWO_BUTTONS =
+    "msg \" Titel \" \"Hallo Welt\" msgopt \"O\" \" ~O~K \" ok \"E\" \" ~E~nde \" ende endmsg\n"
+    ":ok\nfileopen 1 \"CHOSEN.TXT\"\nfilewrite 1 \"ok\"\nfileclose 1\nquit\n"
+    ":ende\nfileopen 1 \"CHOSEN.TXT\"\nfilewrite 1 \"ende\"\nfileclose 1\nquit\n";
 
 TEST(TerminalInTmux, FatalErrorBoxLooksLikeHeadlessAndEnterEndsWith20) {
-  test::TempDir dir;
+  TempDir dir;
   const std::string script = "let a& = 1\ngoto\n";
   dir.write("INSTALL.SCR", script);
-  Pane pane(dosinst_command(dir, ""));
+  TmuxPane pane(test::dosinst_in_pane(dir, ""));
   ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
   ASSERT_TRUE(pane.wait_for(" FEHLER ")) << pane.capture();
+  EXPECT_TRUE(pane.alternate_screen());
   std::this_thread::sleep_for(200ms);
 
   // The same screen as a headless run of the same script.
@@ -125,24 +75,23 @@ TEST(TerminalInTmux, FatalErrorBoxLooksLikeHeadlessAndEnterEndsWith20) {
   EXPECT_NE(message_row.find("\033[91m"), std::string::npos) << message_row;
 
   pane.keys("Enter");
-  ASSERT_TRUE(wait_for_file(dir, "exit.txt")) << pane.capture();
-  EXPECT_EQ(exit_code(dir), 20);
-  EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));  // terminal modes restored
+  ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
+  EXPECT_EQ(test::pane_exit_code(dir), 20);
   const std::string err = dir.read("err.txt");
   EXPECT_EQ(err.rfind("dosinst: Zeile ", 0), 0u) << err;
   EXPECT_NE(err.find("RUNTIME: "), std::string::npos) << err;
   EXPECT_EQ(err.back(), '\n');
-  ASSERT_TRUE(pane.wait_for("SHELL-BACK"));
-  EXPECT_EQ(pane.capture().find(" FEHLER "), std::string::npos);  // the alternate screen is gone
+  expect_terminal_restored(dir, pane);
+  EXPECT_EQ(pane.capture().find(" FEHLER "), std::string::npos);
 }
 
 TEST(TerminalInTmux, UsageTextIsPlainOutputAndTheScreenIsNotTaken) {
-  test::TempDir dir;
+  TempDir dir;
   dir.write("INSTALL.SCR", "quit\n");
-  Pane pane(dosinst_command(dir, "-x"));
+  TmuxPane pane(test::dosinst_in_pane(dir, "-x"));
   ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
-  ASSERT_TRUE(wait_for_file(dir, "exit.txt")) << pane.capture();
-  EXPECT_EQ(exit_code(dir), 0);
+  ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
+  EXPECT_EQ(test::pane_exit_code(dir), 0);
   ASSERT_TRUE(pane.wait_for("SHELL-BACK"));
   const std::string screen = pane.capture();
   EXPECT_NE(screen.find("FEHLER: unbekannter Schalter '-x'"), std::string::npos) << screen;
@@ -150,26 +99,186 @@ TEST(TerminalInTmux, UsageTextIsPlainOutputAndTheScreenIsNotTaken) {
 }
 
 TEST(TerminalInTmux, CtrlBackslashEndsAWaitWith131) {
-  test::TempDir dir;
-  dir.write("INSTALL.SCR", "echowin 5 5 30 6\necho \"warte\"\nwaitkey\nquit\n");
-  Pane pane(dosinst_command(dir, ""));
+  TempDir dir;
+  dir.write("INSTALL.SCR", WAITKEY_SCRIPT);
+  TmuxPane pane(test::dosinst_in_pane(dir, ""));
   ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
   ASSERT_TRUE(pane.wait_for("warte")) << pane.capture();
   pane.keys("'C-\\'");
-  ASSERT_TRUE(wait_for_file(dir, "exit.txt")) << pane.capture();
-  EXPECT_EQ(exit_code(dir), 131);
-  EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
+  ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
+  EXPECT_EQ(test::pane_exit_code(dir), 131);
+  expect_terminal_restored(dir, pane);
 }
 
 TEST(TerminalInTmux, TypedKeyEndsTheWait) {
-  test::TempDir dir;
-  dir.write("INSTALL.SCR", "echowin 5 5 30 6\necho \"warte\"\nwaitkey\nquit\n");
-  Pane pane(dosinst_command(dir, ""));
+  TempDir dir;
+  dir.write("INSTALL.SCR", WAITKEY_SCRIPT);
+  TmuxPane pane(test::dosinst_in_pane(dir, ""));
   ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
   ASSERT_TRUE(pane.wait_for("warte")) << pane.capture();
   pane.keys("x");
-  ASSERT_TRUE(wait_for_file(dir, "exit.txt")) << pane.capture();
-  EXPECT_EQ(exit_code(dir), 0);
+  ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
+  EXPECT_EQ(test::pane_exit_code(dir), 0);
+  expect_terminal_restored(dir, pane);
+}
+
+// SGR mouse reports as a terminal sends them: button 0 pressed ("M") and
+// released ("m"), 32 added for motion with the button held.
+std::string press(int column, int row) { return "\033[<0;" + std::to_string(column) + ";" + std::to_string(row) + "M"; }
+std::string drag(int column, int row) { return "\033[<32;" + std::to_string(column) + ";" + std::to_string(row) + "M"; }
+std::string release(int column, int row) { return "\033[<0;" + std::to_string(column) + ";" + std::to_string(row) + "m"; }
+
+// The box of TWO_BUTTONS: " OK " at columns 34-37 and " Ende " at 40-45
+// of row 14; column 40 of row 12 is text, no button.
+TEST(TerminalInTmux, MouseChoosesTheButtonPressedAndReleasedOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> reports;  // sent one by one with a pause
+    const char* chosen;                // "" when no button is chosen
+  };
+  const Case cases[] = {
+      {"click on Ende", {press(43, 14), release(43, 14)}, "ende"},
+      {"click on OK", {press(35, 14), release(35, 14)}, "ok"},
+      {"quick click on Ende", {press(41, 14) + release(41, 14)}, "ende"},
+      {"beside the buttons", {press(40, 12), release(40, 12)}, ""},
+      {"dragged off OK", {press(35, 14), drag(38, 14), drag(43, 14), release(43, 14)}, ""},
+      {"dragged off and back onto Ende", {press(42, 14), drag(30, 20), drag(44, 14), release(44, 14)}, "ende"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("INSTALL.SCR", TWO_BUTTONS);
+    TmuxPane pane(test::dosinst_in_pane(dir, ""));
+    ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
+    ASSERT_TRUE(pane.wait_for("Hallo Welt")) << pane.capture();
+    for (const std::string& r : c.reports) {
+      pane.raw(r);
+      std::this_thread::sleep_for(120ms);
+    }
+    if (*c.chosen == 0) {
+      // Nothing chosen: the box still waits and answers its key.
+      std::this_thread::sleep_for(300ms);
+      EXPECT_FALSE(dir.exists("exit.txt"));
+      EXPECT_NE(pane.capture().find("Hallo Welt"), std::string::npos);
+      pane.keys("O");
+    }
+    ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
+    EXPECT_EQ(test::pane_exit_code(dir), 0) << dir.read("err.txt");
+    EXPECT_EQ(dir.read("CHOSEN.TXT"), std::string(*c.chosen ? c.chosen : "ok") + "\r\n");
+    expect_terminal_restored(dir, pane);
+  }
+}
+
+// A key sequence the terminal description lacks must not reach the
+// program as Esc and characters (an Esc would end the wait at once).
+TEST(TerminalInTmux, UnknownKeySequenceIsDropped) {
+  TempDir dir;
+  dir.write("INSTALL.SCR", WAITKEY_SCRIPT);
+  TmuxPane pane(test::dosinst_in_pane(dir, ""));
+  ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
+  ASSERT_TRUE(pane.wait_for("warte")) << pane.capture();
+  pane.raw("\033[99;7~");
+  std::this_thread::sleep_for(400ms);
+  EXPECT_FALSE(dir.exists("exit.txt"));
+  EXPECT_NE(pane.capture().find("warte"), std::string::npos);
+  pane.keys("x");
+  ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
+  EXPECT_EQ(test::pane_exit_code(dir), 0);
+  expect_terminal_restored(dir, pane);
+}
+
+TEST(TerminalInTmux, ResizeBelow80x25ShowsAMessageAndBackRedraws) {
+  TempDir dir;
+  dir.write("INSTALL.SCR", TWO_BUTTONS);
+  TmuxPane pane(test::dosinst_in_pane(dir, ""));
+  ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
+  ASSERT_TRUE(pane.wait_for("Hallo Welt")) << pane.capture();
+
+  pane.resize(70, 20);
+  ASSERT_TRUE(pane.wait_for("at least 80 x 25")) << pane.capture();
+  EXPECT_NE(pane.capture().find("70 x 20"), std::string::npos) << pane.capture();
+  EXPECT_EQ(pane.capture().find("Hallo Welt"), std::string::npos);
+
+  pane.resize(80, 25);
+  ASSERT_TRUE(pane.wait_for("Hallo Welt")) << pane.capture();
+  EXPECT_TRUE(pane.wait_gone("at least 80 x 25")) << pane.capture();
+  const auto rows = split_lines(pane.capture());
+  ASSERT_GE(rows.size(), 16u);
+  EXPECT_NE(rows[9].find("╔═════ Titel ═════╗"), std::string::npos) << pane.capture();
+  EXPECT_NE(rows[15].find("╚═════════════════╝"), std::string::npos) << pane.capture();
+
+  // The box goes on working after the resizes.
+  pane.keys("E");
+  ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
+  EXPECT_EQ(test::pane_exit_code(dir), 0);
+  EXPECT_EQ(dir.read("CHOSEN.TXT"), "ende\r\n");
+  expect_terminal_restored(dir, pane);
+}
+
+TEST(TerminalInTmux, TerminatingSignalDuringADialogEndsWith128PlusItAndRestores) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    dir.write("INSTALL.SCR", TWO_BUTTONS);
+    TmuxPane pane(test::dosinst_in_pane(dir, ""));
+    ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
+    ASSERT_TRUE(pane.wait_for("Hallo Welt")) << pane.capture();
+    ASSERT_TRUE(test::wait_for_file(dir, "pid.txt"));
+    const int pid = std::stoi(dir.read("pid.txt"));
+    ASSERT_EQ(::kill(pid, sig), 0);
+    ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
+    EXPECT_EQ(test::pane_exit_code(dir), 128 + sig);
+    EXPECT_FALSE(dir.exists("CHOSEN.TXT"));
+    expect_terminal_restored(dir, pane);
+    EXPECT_EQ(pane.capture().find("Hallo Welt"), std::string::npos);
+  }
+}
+
+// Hot keys make the key codes visible: each label writes its name. The
+// hot-key table holds eight keys, so the cases run in groups of eight; a
+// box with an "q" button waits for them and ends the run.
+TEST(TerminalInTmux, CtrlAndAltKeysArriveWithTheirCodes) {
+  struct Case {
+    const char* tmux_key;
+    int scan, character;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {"C-Left", 0x73, 0, "CtrlLeft"}, {"C-Right", 0x74, 0, "CtrlRight"}, {"C-PPage", 0x84, 0, "CtrlPgUp"},
+      {"C-NPage", 0x76, 0, "CtrlPgDn"}, {"C-Home", 0x77, 0, "CtrlHome"},  {"C-End", 0x75, 0, "CtrlEnd"},
+      {"M-x", 0x2D, 0, "AltX"},         {"M-a", 0x1E, 0, "AltA"},          {"M-5", 0x7C, 0, "Alt5"},
+      {"C-b", 0, 2, "CtrlB"},           {"BTab", 0x0F, 0, "ShiftTab"},     {"F10", 0x44, 0, "F10"},
+      {"Up", 0x48, 0, "Up"},            {"End", 0x4F, 0, "End"},           {"DC", 0x53, 0, "Del"},
+      {"M-Z", 0x2C, 0, "AltShiftZ"},
+  };
+  constexpr size_t TABLE_SIZE = 8;
+  for (size_t first = 0; first < cases.size(); first += TABLE_SIZE) {
+    const size_t end = std::min(cases.size(), first + TABLE_SIZE);
+    std::string script = "fileopen 1 \"KEYS.TXT\"\n", labels, expected;
+    for (size_t i = first; i < end; ++i) {
+      const Case& c = cases[i];
+      script += "hotkey " + std::to_string(c.scan) + " " + std::to_string(c.character) + " \"k" + c.name + "\"\n";
+      labels += ":k" + std::string(c.name) + "\nfilewrite 1 \"" + c.name + "\"\nreturn\n";
+      expected += std::string(c.name) + "\r\n";
+    }
+    script += "msg \" T \" \"bereit\" msgopt \"q\" \" Ende \" ende endmsg\n";
+    script += ":ende\nfileclose 1\nquit\n" + labels;
+
+    TempDir dir;
+    dir.write("INSTALL.SCR", script);
+    TmuxPane pane(test::dosinst_in_pane(dir, ""));
+    ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
+    ASSERT_TRUE(pane.wait_for("bereit")) << pane.capture();
+    for (size_t i = first; i < end; ++i) {
+      pane.keys(cases[i].tmux_key);
+      std::this_thread::sleep_for(60ms);  // an Esc prefix must not run into the next key
+    }
+    pane.keys("q");
+    ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
+    EXPECT_EQ(test::pane_exit_code(dir), 0) << dir.read("err.txt");
+    EXPECT_EQ(dir.read("KEYS.TXT"), expected);
+    expect_terminal_restored(dir, pane);
+  }
 }
 
 }  // namespace
