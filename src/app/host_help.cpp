@@ -39,6 +39,10 @@ Host options:
                      DOS environment is the host's, with PATH taken from the
                      host variable DOSPATH.
   --max-steps N      end with exit code 4 after N script commands
+  --log FILE         write one line per change the run makes on the emulated
+                     drives (files and directories created, written, edited,
+                     renamed, deleted) and per program it runs, with DOS and
+                     host paths
   --dos-runner CMD   run DOS programs (MZ or .COM) started by the exec
                      commands through CMD, with the program's host path and
                      its arguments added; without it they fail to start

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/change_log.h"
 #include "app/host_help.h"
 #include "app/host_options.h"
 #include "app/host_setup.h"
@@ -45,6 +46,14 @@ bool read_key_script(const std::string& file, KeyScript& keys, std::string& erro
   return parse_key_script(text, keys, error);
 }
 
+// The change log of --log, or null without the option; false when the
+// file cannot be written.
+bool open_log(const HostOptions& o, std::unique_ptr<ChangeLogFile>& log, std::string& error) {
+  if (!o.log_file) return true;
+  log = open_change_log(*o.log_file, error);
+  return log != nullptr;
+}
+
 // Puts the machine's current drive and directory where the program sits.
 void enter_start_directory(Machine& m, const HostSetup& setup) {
   if (m.dos.set_current_drive(setup.current_drive) != 0) return;
@@ -71,7 +80,10 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
     screen = std::make_unique<std::ofstream>(*o.screen_file, std::ios::binary | std::ios::trunc);
     if (!*screen) return setup_error(err, "--screen: cannot write '" + *o.screen_file + "'");
   }
+  std::unique_ptr<ChangeLogFile> log;
+  if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
+  attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   HeadlessFrontEnd front(std::move(keys), screen.get(), o.screen_attrs, out, err);
   m.set_front_end(&front);
@@ -94,7 +106,11 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
     screen = std::make_unique<std::ofstream>(*o.screen_file, std::ios::binary | std::ios::trunc);
     if (!*screen) return setup_error(err, "--screen: cannot write '" + *o.screen_file + "'");
   }
+  std::unique_ptr<ChangeLogFile> log;
+  std::string error;
+  if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
+  attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   m.set_front_end(&front);

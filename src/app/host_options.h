@@ -27,6 +27,7 @@ struct HostOptions {
   std::vector<std::pair<std::string, std::string>> env;  // --env, in order
   uint64_t max_steps = 0;                // 0: no limit
   std::vector<std::string> dos_runner;   // --dos-runner CMD, split at blanks
+  std::optional<std::string> log_file;   // --log: the change log
   bool help = false;
   bool version = false;
   std::vector<std::string> installer_args;

@@ -91,9 +91,10 @@ std::string working_folder(const Dos& dos) {
 
 // The command that starts the program: the program itself, or the DOS
 // runner with the program's host path in front of the arguments.
-bool build_command(Run& run, const ExecArguments& a, ChildSpec& spec) {
+bool build_command(Run& run, const ExecArguments& a, ChildSpec& spec, std::string& program_host) {
   const std::optional<std::string> found = find_program(run.machine.dos, a.program, host_search_path());
   if (!found) return false;
+  program_host = *found;
   const std::vector<std::string> args = split_arguments(a.arguments);
   if (is_dos_program(*found)) {
     const std::vector<std::string>& runner = run.dialogs.dos_runner;
@@ -165,12 +166,25 @@ void pass_typed_keys(Run& run, ChildProcess& child) {
   while (m.peek_key()) child.type(terminal_bytes(m.read_key()));
 }
 
+// Tells the change observer (--log) which program ran and how it ended.
+void report_program_run(Run& run, const ExecArguments& a, const std::string& program_host, uint16_t code) {
+  const Dos& dos = run.machine.dos;
+  DosChange c;
+  c.kind = DosChange::Kind::ran;
+  c.dos_path = dos.dos_path_of_host(program_host).value_or(a.program);
+  c.host_path = program_host;
+  c.arguments = a.arguments;
+  c.exit_code = code;
+  dos.report_change(c);
+}
+
 // Runs the program to its end, its output going to the BIOS teletype
 // through the INT 10h vector. Returns the DOS return code, or none when
 // the program could not be started.
 std::optional<uint16_t> run_child(Run& run, const ExecArguments& a) {
   ChildSpec spec;
-  if (!build_command(run, a, spec)) return std::nullopt;
+  std::string program_host;
+  if (!build_command(run, a, spec, program_host)) return std::nullopt;
   const bool typing = interactive(run.machine);
   spec.terminal_input = typing;
   ChildProcess child;
@@ -189,7 +203,9 @@ std::optional<uint16_t> run_child(Run& run, const ExecArguments& a) {
     if (!running) break;
     if (typing) pass_typed_keys(run, child);
   }
-  return dos_return_code(child.status());
+  const uint16_t code = dos_return_code(child.status());
+  report_program_run(run, a, program_host, code);
+  return code;
 }
 
 void report_not_started(Run& run, const ExecArguments& a) {

@@ -124,6 +124,31 @@ struct DosFault {
   int times = -1; // how many calls fail afterwards; -1 for ever
 };
 
+// One change the emulated DOS made on a host folder, or a program that a
+// command ran; handed to the change observer (the host's --log). Paths are
+// the canonical DOS path and the host path; for renamed and replaced the
+// `to_` fields name the new place.
+struct DosChange {
+  enum class Kind {
+    created,      // a new file, reported when its handle closes
+    written,      // an existing file truncated or written to, at its close
+    deleted,
+    renamed,
+    replaced,     // a complete new file put in the place of `to_dos_path`
+    attributes,   // `attr` holds the new attributes
+    made_dir,
+    removed_dir,
+    ran,          // `arguments` and `exit_code` of a program run
+  };
+  Kind kind = Kind::created;
+  std::string dos_path, host_path;
+  std::string to_dos_path, to_host_path;
+  bool target_existed = false;  // replaced: whether `to_` was there before
+  uint16_t attr = 0;
+  std::string arguments;
+  int exit_code = 0;
+};
+
 class Dos {
  public:
   explicit Dos(DosConfig config = {});
@@ -221,6 +246,11 @@ class Dos {
   // Replaces the chain (tests); the first block is placed where the word
   // before the list of lists points.
   void set_mcb_chain(const std::vector<McbBlock>& blocks);
+
+  // --- change observer: told of every change made on a host folder, after
+  // it succeeded. Commands that run programs report them here too.
+  void set_change_observer(std::function<void(const DosChange&)> observer);
+  void report_change(const DosChange& change) const;
 
   // --- fault injection for tests
   void inject_fault(const DosFault& fault);

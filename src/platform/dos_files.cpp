@@ -45,6 +45,7 @@ int Dos::open(const std::string& path, int mode, uint16_t& handle) {
   int fd = ::open(e.host.c_str(), host_flags(mode) | OPEN_FLAGS);
   if (fd < 0) return errno == ENOENT ? doserr::FILE_NOT_FOUND : doserr::ACCESS_DENIED;
   d.add_file(h, fd, mode, p);
+  d.note_open(h, e.host, false, true);
   handle = h;
   return doserr::OK;
 }
@@ -69,6 +70,7 @@ int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
   if ((attr & dosattr::READ_ONLY) && fstat(fd, &st) == 0) hostfs::set_read_only(e.host, st, true);
   hostfs::store_bits(e.host, attr);
   d.add_file(h, fd, 2, p);
+  d.note_open(h, e.host, true, e.exists);
   handle = h;
   return doserr::OK;
 }
@@ -93,6 +95,7 @@ int Dos::write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& wr
   if (f->mode == 0) return doserr::ACCESS_DENIED;
   if (int rc = impl_->fault(DosOp::write, f->dos_path); rc != doserr::OK) return rc;
   impl_->sync_peers(handle, true);
+  f->changed = true;
   if (count == 0) return f->cache.truncate_here();
   size_t n = 0;
   const int rc = f->cache.write(buffer, count, n);
@@ -130,6 +133,7 @@ int Dos::close(uint16_t handle) {
   // the failure of a write, reported here at the latest. The handle is
   // released even when the close fails.
   const int rc = f->cache.close();
+  impl_->note_closed(*f);
   impl_->files.erase(handle);
   return injected != doserr::OK ? injected : rc;
 }
@@ -145,7 +149,9 @@ int Dos::unlink(const std::string& path) {
   if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
   if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
   if (e.is_dir() || hostfs::read_only(e.st)) return doserr::ACCESS_DENIED;
-  return ::unlink(e.host.c_str()) == 0 ? doserr::OK : doserr::ACCESS_DENIED;
+  if (::unlink(e.host.c_str()) != 0) return doserr::ACCESS_DENIED;
+  d.note_path(DosChange::Kind::deleted, p, e.host);
+  return doserr::OK;
 }
 
 int Dos::rename(const std::string& from, const std::string& to) {
@@ -163,7 +169,9 @@ int Dos::rename(const std::string& from, const std::string& to) {
   if (!ef.exists) return doserr::FILE_NOT_FOUND;
   if (int rc = d.resolve(pt, et); rc != doserr::OK) return rc;
   if (et.exists) return doserr::ACCESS_DENIED;
-  return ::rename(ef.host.c_str(), et.host.c_str()) == 0 ? doserr::OK : doserr::ACCESS_DENIED;
+  if (::rename(ef.host.c_str(), et.host.c_str()) != 0) return doserr::ACCESS_DENIED;
+  d.note_move(DosChange::Kind::renamed, pf, ef.host, pt, et.host, false);
+  return doserr::OK;
 }
 
 int Dos::get_attr(const std::string& path, uint16_t& attr) const {
@@ -198,6 +206,7 @@ int Dos::set_attr(const std::string& path, uint16_t attr) {
       return doserr::ACCESS_DENIED;
   }
   hostfs::store_bits(e.host, static_cast<uint8_t>(attr));
+  d.note_attributes(p, e.host, attr);
   return doserr::OK;
 }
 
@@ -217,7 +226,10 @@ int Dos::replace(const std::string& from, const std::string& to) {
   if (ef.is_dir()) return doserr::ACCESS_DENIED;
   if (int rc = d.resolve(pt, et); rc != doserr::OK) return rc;
   if (et.exists && (et.is_dir() || hostfs::read_only(et.st))) return doserr::ACCESS_DENIED;
-  if (::rename(ef.host.c_str(), et.host.c_str()) == 0) return doserr::OK;
+  if (::rename(ef.host.c_str(), et.host.c_str()) == 0) {
+    d.note_move(DosChange::Kind::replaced, pf, ef.host, pt, et.host, et.exists);
+    return doserr::OK;
+  }
   return errno == EXDEV ? doserr::NOT_SAME_DEVICE : doserr::ACCESS_DENIED;
 }
 

@@ -45,6 +45,10 @@ struct OpenFile {
   dev_t dev;              // the host file, to find other handles on it
   ino_t ino;
   bool same_file(const OpenFile& o) const { return dev == o.dev && ino == o.ino; }
+  // For the change observer: the host file, whether the handle created it
+  // (and whether it was there before), and whether anything was written.
+  std::string host;
+  bool created = false, existed = false, changed = false;
 };
 
 struct Dos::Impl {
@@ -58,6 +62,16 @@ struct Dos::Impl {
   std::function<void()> critical;
   std::vector<DosFault> faults;
   std::vector<McbBlock> chain;
+  std::function<void(const DosChange&)> observer;
+
+  // Change reports (dos_changes.cpp).
+  void notify(const DosChange& change) const;
+  void note_open(uint16_t handle, const std::string& host, bool created, bool existed);
+  void note_closed(const OpenFile& f) const;
+  void note_path(DosChange::Kind kind, const DosPath& p, const std::string& host) const;
+  void note_move(DosChange::Kind kind, const DosPath& from, const std::string& from_host, const DosPath& to,
+                 const std::string& to_host, bool target_existed) const;
+  void note_attributes(const DosPath& p, const std::string& host, uint16_t attr) const;
 
   static constexpr uint16_t FIRST_HANDLE = 5;   // 0-4 are the standard devices
   static constexpr uint16_t HANDLE_LIMIT = 20;  // handles per program, as in the PSP
