@@ -14,7 +14,8 @@ struct Lh5Options {
   unsigned max_chain = 512;       // candidates tried per position
   unsigned good_length = 64;      // a match this long shortens the next search
   unsigned nice_length = 256;     // a match this long ends the search
-  unsigned block_symbols = 32768; // symbols per block (at most 65535)
+  unsigned block_symbols = 8192;  // symbols per block (at most 65535); smaller
+                                  // blocks follow changing data more closely
 };
 
 std::string lh5_compress(const uint8_t* data, size_t size, const Lh5Options& options = {});
