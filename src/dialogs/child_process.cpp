@@ -1,11 +1,13 @@
 #include "dialogs/child_process.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,7 +59,14 @@ ChildProcess::~ChildProcess() {
     kill(pid_, SIGKILL);
     reap(true);
   }
-  if (master_ >= 0) close(master_);
+  close_master();
+  if (pidfd_ >= 0) close(pidfd_);
+}
+
+void ChildProcess::close_master() {
+  if (master_ < 0) return;
+  close(master_);
+  master_ = -1;
 }
 
 bool ChildProcess::start(const ChildSpec& spec, std::string& error) {
@@ -95,12 +104,14 @@ bool ChildProcess::start(const ChildSpec& spec, std::string& error) {
   close(report[0]);
   if (got == static_cast<ssize_t>(sizeof child_error)) {
     reap(true);
-    close(master_);
-    master_ = -1;
+    close_master();
     error = std::strerror(child_error);
     return false;
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // A descriptor that becomes readable when the program ends, so a wait
+  // needs no timer to notice the end; older kernels have none.
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   return true;
 }
 
@@ -132,37 +143,62 @@ void ChildProcess::drain(std::string& out) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     // End of file, or EIO once every slave side has closed.
-    close(master_);
-    master_ = -1;
+    close_master();
     return;
   }
 }
 
-bool ChildProcess::read_output(std::string& out, int timeout_ms) {
-  if (master_ < 0) {
-    reap(true);
-    return false;
+ChildProcess::Waited ChildProcess::wait(std::string& out, int timeout_ms, int input_fd) {
+  Waited w;
+  if (exited_) {
+    finish_output(out);
+    w.running = false;
+    return w;
   }
-  struct pollfd p {};
-  p.fd = master_;
-  p.events = POLLIN;
-  const int ready = poll(&p, 1, exited_ ? 0 : timeout_ms);
-  if (ready > 0) drain(out);
-  if (master_ < 0) {
-    reap(true);
-    return false;
-  }
-  // The program may have ended while something it started still holds the
-  // terminal open: take what is there and stop.
-  if (reap(false)) {
-    drain(out);
-    if (master_ >= 0) {
-      close(master_);
-      master_ = -1;
+  std::array<pollfd, 3> fds{};
+  nfds_t count = 0;
+  auto watch = [&](int fd) {
+    if (fd < 0) return -1;
+    fds[count] = pollfd{fd, POLLIN, 0};
+    return static_cast<int>(count++);
+  };
+  const int output_at = watch(master_);
+  watch(pidfd_);
+  const int input_at = watch(input_fd);
+  int timeout = timeout_ms;
+  if (pidfd_ < 0 && (timeout < 0 || timeout > EXIT_CHECK_MS)) timeout = EXIT_CHECK_MS;
+  if (poll(fds.data(), count, timeout) > 0) {
+    if (output_at >= 0 && fds[output_at].revents != 0) drain(out);
+    if (input_at >= 0) {
+      const short seen = fds[input_at].revents;
+      w.input = (seen & POLLIN) != 0;
+      w.input_lost = !w.input && (seen & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
-    return false;
   }
-  return true;
+  if (reap(false)) {
+    finish_output(out);
+    w.running = false;
+  }
+  return w;
+}
+
+// The program has ended, but what it wrote last may still be on its way
+// through the terminal: read until the terminal ends, or until nothing
+// came for a while (something it started in the background holds the
+// terminal open).
+void ChildProcess::finish_output(std::string& out) {
+  while (master_ >= 0) {
+    struct pollfd p {};
+    p.fd = master_;
+    p.events = POLLIN;
+    const int ready = poll(&p, 1, LAST_OUTPUT_MS);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      close_master();
+      return;
+    }
+    drain(out);
+  }
 }
 
 void ChildProcess::type(std::string_view bytes) {

@@ -30,10 +30,21 @@ class ChildProcess {
   // (the program image was not executed at all).
   bool start(const ChildSpec& spec, std::string& error);
 
-  // Waits at most `timeout_ms` for output and appends what the terminal
-  // holds to `out`. Returns false once the program has ended and all its
-  // output has been read.
-  bool read_output(std::string& out, int timeout_ms);
+  // What one wait saw.
+  struct Waited {
+    bool running = true;  // false once the program has ended and all its output is read
+    bool input = false;   // the other descriptor can be read
+    bool input_lost = false;  // it has hung up or is not open: stop watching it
+  };
+
+  // Sleeps at most `timeout_ms` (-1: no limit) until the program writes
+  // or ends, or `input_fd` (unless -1) can be read, and appends what the
+  // terminal holds to `out`.
+  Waited wait(std::string& out, int timeout_ms, int input_fd = -1);
+
+  // The same without another descriptor: false once the program has ended
+  // and all its output has been read.
+  bool read_output(std::string& out, int timeout_ms) { return wait(out, timeout_ms).running; }
 
   // Types bytes into the program's terminal.
   void type(std::string_view bytes);
@@ -44,9 +55,20 @@ class ChildProcess {
  private:
   bool reap(bool block);
   void drain(std::string& out);
+  void finish_output(std::string& out);
+  void close_master();
+
+  // Longest sleep between exit checks when the kernel gives no process
+  // descriptor that tells the end.
+  static constexpr int EXIT_CHECK_MS = 50;
+  // After the end, output still on its way through the terminal is
+  // awaited this long; the terminal's end normally comes at once, and
+  // only a program left running in the background keeps it open.
+  static constexpr int LAST_OUTPUT_MS = 200;
 
   pid_t pid_ = -1;
   int master_ = -1;
+  int pidfd_ = -1;  // readable once the program has ended
   bool exited_ = false;
   int status_ = 0;
 };

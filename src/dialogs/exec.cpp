@@ -120,6 +120,13 @@ bool build_command(Run& run, const ExecArguments& a, ChildSpec& spec, std::strin
 // virtual clock) gives it no input at all.
 bool interactive(const Machine& m) { return !m.virtual_clock(); }
 
+// The program's output goes to the screen: exec, execp and the mirroring
+// of execwin; execquiet shows nothing.
+bool output_visible(const Machine& m) {
+  return m.memory.read8(BDA_SEGMENT, bda::ACTIVE_PAGE) != HIDDEN_PAGE ||
+         m.memory.read16(BDA_SEGMENT, bda::PAGE_OFFSET) != HIDDEN_PAGE_OFFSET;
+}
+
 void teletype(Run& run, uint8_t c) {
   Machine& m = run.machine;
   Regs r;
@@ -178,30 +185,57 @@ void report_program_run(Run& run, const ExecArguments& a, const std::string& pro
   dos.report_change(c);
 }
 
+// How long a wait for the program lasts. After output the next wait is
+// one quiet frame, longer than the front end's refresh interval (about
+// 1/60 s), so that the screen shown afterwards holds the last output.
+// Otherwise the program's output, its end and typed keys all wake the
+// wait; the limit only lets a terminal notice signals now and then.
+constexpr int QUIET_FRAME_MS = 25;
+constexpr int IDLE_WAIT_MS = 500;
+
 // Runs the program to its end, its output going to the BIOS teletype
-// through the INT 10h vector. Returns the DOS return code, or none when
-// the program could not be started.
+// through the INT 10h vector, typed keys going to its terminal. Returns
+// the DOS return code, or none when the program could not be started.
 std::optional<uint16_t> run_child(Run& run, const ExecArguments& a) {
   ChildSpec spec;
   std::string program_host;
   if (!build_command(run, a, spec, program_host)) return std::nullopt;
-  const bool typing = interactive(run.machine);
+  Machine& m = run.machine;
+  FrontEnd* front = m.front_end();
+  const bool typing = interactive(m) && front != nullptr;
   spec.terminal_input = typing;
   ChildProcess child;
   std::string error;
   if (!child.start(spec, error)) return std::nullopt;
+  // In a terminal the front end takes the screen now if nothing had taken
+  // it yet, so that typed keys reach the program from the start.
+  if (typing) {
+    front->screen_drawn(m);
+    pass_typed_keys(run, child);
+  }
+  int input_fd = typing ? front->input_fd() : -1;
+  const bool visible = output_visible(m);
   ChildOutputFilter filter;
   std::string raw, shown;
+  bool fresh_output = false;  // shown since the last quiet frame
   for (;;) {
     raw.clear();
-    const bool running = child.read_output(raw, typing ? 5 : 50);
+    const ChildProcess::Waited w = child.wait(raw, fresh_output ? QUIET_FRAME_MS : IDLE_WAIT_MS, input_fd);
     if (!raw.empty()) {
       shown.clear();
       filter.feed(raw, shown);
       show_output(run, shown);
     }
-    if (!running) break;
-    if (typing) pass_typed_keys(run, child);
+    if (w.input_lost) input_fd = -1;
+    if (w.input) pass_typed_keys(run, child);
+    const bool quiet = raw.empty() && !w.input;
+    // The front end shows the screen as it is now; a terminal also notices
+    // signals meant for the installer.
+    const bool drawn = visible && (!raw.empty() || (fresh_output && quiet));
+    if (front != nullptr && (typing || drawn)) front->screen_drawn(m);
+    if (!raw.empty()) fresh_output = true;
+    else if (quiet) fresh_output = false;
+    if (!w.running) break;
   }
   const uint16_t code = dos_return_code(child.status());
   report_program_run(run, a, program_host, code);

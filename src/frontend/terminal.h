@@ -42,6 +42,7 @@ class TerminalFrontEnd : public FrontEnd {
   void key_poll_empty(Machine& m, unsigned streak) override;
   void mouse_read(Machine& m, unsigned reads) override;
   void tick_unchanged(Machine& m) override;
+  int input_fd() const override { return tty_ != nullptr ? fileno(tty_) : -1; }
   void tone_changed(Machine& m, const Tone& t) override;
   void console_text(Machine& m, uint8_t c) override;
   void screen_drawn(Machine& m) override;

@@ -66,6 +66,11 @@ class FrontEnd {
   // line prefix included, line breaks as blanks). The host writes it to
   // standard error as one line (the terminal after restoring itself).
   virtual void fatal_error(Machine& /*m*/, const std::string& /*message*/) {}
+  // The descriptor typed input arrives on (the terminal), for a caller
+  // that sleeps on it together with other descriptors, such as the
+  // terminal of a program the system runs; -1 when input does not come
+  // from a descriptor. Its input is read through the key polls as ever.
+  virtual int input_fd() const { return -1; }
 };
 
 struct MouseState {
