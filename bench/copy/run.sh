@@ -1,15 +1,16 @@
 #!/bin/sh
 # Copies one large file with the installer's copy command, headless and
 # with the progress window on, and the same file with cp, and prints both
-# times side by side. Usage: bench/copy/run.sh [size in MB, default 256]
+# times side by side (each up to the end of a sync). Usage:
+#   DOSINST_BENCH_BUILD=DIR bench/copy/run.sh [size in MB, default 256]
 set -eu
 SIZE_MB=${1:-256}
 SRC_DIR=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=${DOSINST_BENCH_BUILD:-$SRC_DIR/build-files-bench}
+BUILD=${DOSINST_BENCH_BUILD:-$SRC_DIR/build-release}
 
-# -O2 brings a false "restrict" warning in the standard library headers.
-cmake -S "$SRC_DIR" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DDOSINST_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS="-Wno-error=restrict" >/dev/null
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  cmake -S "$SRC_DIR" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DDOSINST_TESTS=OFF >/dev/null
+fi
 cmake --build "$BUILD" --target dosinst -j4 >/dev/null
 
 WORK=$(mktemp -d)
