@@ -120,13 +120,6 @@ bool build_command(Run& run, const ExecArguments& a, ChildSpec& spec, std::strin
 // virtual clock) gives it no input at all.
 bool interactive(const Machine& m) { return !m.virtual_clock(); }
 
-// The program's output goes to the screen: exec, execp and the mirroring
-// of execwin; execquiet shows nothing.
-bool output_visible(const Machine& m) {
-  return m.memory.read8(BDA_SEGMENT, bda::ACTIVE_PAGE) != HIDDEN_PAGE ||
-         m.memory.read16(BDA_SEGMENT, bda::PAGE_OFFSET) != HIDDEN_PAGE_OFFSET;
-}
-
 void teletype(Run& run, uint8_t c) {
   Machine& m = run.machine;
   Regs r;
@@ -194,9 +187,10 @@ constexpr int QUIET_FRAME_MS = 25;
 constexpr int IDLE_WAIT_MS = 500;
 
 // Runs the program to its end, its output going to the BIOS teletype
-// through the INT 10h vector, typed keys going to its terminal. Returns
-// the DOS return code, or none when the program could not be started.
-std::optional<uint16_t> run_child(Run& run, const ExecArguments& a) {
+// through the INT 10h vector, typed keys going to its terminal. `visible`:
+// the output reaches the screen (all but execquiet). Returns the DOS
+// return code, or none when the program could not be started.
+std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible) {
   ChildSpec spec;
   std::string program_host;
   if (!build_command(run, a, spec, program_host)) return std::nullopt;
@@ -214,7 +208,6 @@ std::optional<uint16_t> run_child(Run& run, const ExecArguments& a) {
     pass_typed_keys(run, child);
   }
   int input_fd = typing ? front->input_fd() : -1;
-  const bool visible = output_visible(m);
   ChildOutputFilter filter;
   std::string raw, shown;
   bool fresh_output = false;  // shown since the last quiet frame
@@ -256,7 +249,7 @@ void exec_full_screen(Run& run, bool prompt) {
   in.next_token();
   const ExecArguments a = read_program_and_arguments(in);
   run.screen.open_window(1, 1, 80, 25, 0x07);
-  const std::optional<uint16_t> code = run_child(run, a);
+  const std::optional<uint16_t> code = run_child(run, a, true);
   if (!code) {
     run.screen.close_window();
     report_not_started(run, a);
@@ -301,7 +294,7 @@ void cmd_execwin(Run& run) {
   {
     clear_hidden_page(run.machine, s.video_segment());
     HiddenPageRun hidden(run, view);
-    code = run_child(run, a);
+    code = run_child(run, a, true);
   }
   s.set_cursor_shape(0x2020);
   s.close_window();
@@ -319,7 +312,7 @@ void cmd_execquiet(Run& run) {
   std::optional<uint16_t> code;
   {
     HiddenPageRun hidden(run, ExecView{});
-    code = run_child(run, a);
+    code = run_child(run, a, false);
   }
   if (!code) {
     report_not_started(run, a);

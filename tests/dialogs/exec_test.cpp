@@ -2,9 +2,14 @@
 // tests into drive C:), run headless end to end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
+#include "dialogs/exec.h"
 #include "dialogs/screen_text.h"
+#include "platform/machine.h"
+#include "platform/program_exit.h"
+#include "startup/startup.h"
 #include "support/headless_run.h"
 
 namespace dosinst::test {
@@ -172,6 +177,144 @@ TEST(Exec, ExecwinAndExecquietLeaveTheScreenAsItWas) {
     EXPECT_EQ(columns(row_of(s, 1), 1, 12), "Installation");
     for (int row = 2; row <= 24; ++row) EXPECT_EQ(row_of(s, row), fill_row()) << row;
     EXPECT_FALSE(screen_contains(s, "Zeile"));
+  }
+}
+
+// A front end for in-process runs that keeps what the display showed each
+// time the screen was reported drawn, with the cursor and the BIOS's
+// active page at that moment; it has no keys.
+class RecordingFrontEnd : public FrontEnd {
+ public:
+  struct Seen {
+    std::array<uint8_t, 4000> cells{};
+    uint16_t cursor = 0;
+    uint8_t active_page = 0;
+    uint16_t page_offset = 0;
+    std::string row(int row, int column, int count) const {
+      std::string s;
+      for (int i = 0; i < count; ++i) s += static_cast<char>(cells[static_cast<size_t>(2 * ((row - 1) * 80 + column - 1 + i))]);
+      return s;
+    }
+  };
+  void wait_key(Machine&) override { throw KeysExhausted{}; }
+  void key_poll_empty(Machine&, unsigned streak) override {
+    if (streak > 1) throw KeysExhausted{};
+  }
+  void mouse_read(Machine&, unsigned) override {}
+  void tick_unchanged(Machine& m) override { m.advance_ticks(1); }
+  void screen_drawn(Machine& m) override {
+    Seen s;
+    std::copy(m.displayed_screen(), m.displayed_screen() + 4000, s.cells.begin());
+    s.cursor = m.cursor_position(0);
+    s.active_page = m.memory.read8(BDA_SEGMENT, bda::ACTIVE_PAGE);
+    s.page_offset = m.memory.read16(BDA_SEGMENT, bda::PAGE_OFFSET);
+    seen.push_back(s);
+  }
+  std::vector<Seen> seen;
+};
+
+// A Machine whose drive C: is the program drive, run in-process.
+struct InProcessRun {
+  Machine m;
+  RecordingFrontEnd front;
+  int exit_code = -1;
+
+  InProcessRun(const ProgramDrive& d, const std::string& script) : m(config(d)) {
+    m.set_front_end(&front);
+    exit_code = run_script_text(m, script, RunSettings{});
+  }
+  static MachineConfig config(const ProgramDrive& d) {
+    MachineConfig c;
+    c.dos.drives.push_back(DriveMapping{'C', d.dir().path(), DriveType::hard_disk, "", false});
+    return c;
+  }
+};
+
+// The text of a row without the blanks and empty cells (character 0, as
+// the hidden page is filled) at its end.
+std::string trimmed(std::string row) {
+  while (!row.empty() && (row.back() == ' ' || row.back() == '\0')) row.pop_back();
+  return row;
+}
+
+// Thirty numbered lines through the BIOS scroll the hidden page; the
+// window of 40 x 10 at column 20, row 5 shows the ten rows around the
+// cursor when the program has ended, just before the window closes (the
+// screen as the front end was last told it was drawn).
+TEST(ExecWindow, ShowsTheTenRowsAroundTheCursorOfThirtyLines) {
+  struct Case {
+    const char* body;
+    int first;          // the line on the window's first row
+    int last_row;       // window row (1-based) of line 30
+    uint16_t cursor;    // visible cursor, 0-based row << 8 | column
+  };
+  const Case cases[] = {
+      // The last line without a line end: the cursor stays behind it on
+      // the page's last row, which the window shows as its last row.
+      {"i=1; while [ $i -le 30 ]; do printf 'Zeile %d' $i; [ $i -lt 30 ] && echo; i=$((i+1)); done", 21, 10,
+       (13 << 8) | (19 + 8)},
+      // Every line ended: the cursor is on the empty last row below line 30.
+      {"i=1; while [ $i -le 30 ]; do echo \"Zeile $i\"; i=$((i+1)); done", 22, 9, (13 << 8) | 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ProgramDrive d;
+    d.program("LINES30", c.body);
+    InProcessRun r(d, BACK + "execwin 20 5 40 10 \"LINES30\"\nquit\n");
+    ASSERT_EQ(r.exit_code, 0);
+    ASSERT_FALSE(r.front.seen.empty());
+    const RecordingFrontEnd::Seen& last = r.front.seen.back();
+    for (int row = 1; row <= 10; ++row) {
+      const int line = c.first + row - 1;
+      const std::string expected = row <= c.last_row ? "Zeile " + std::to_string(line) : "";
+      EXPECT_EQ(trimmed(last.row(4 + row, 20, 40)), expected) << "window row " << row;
+    }
+    EXPECT_EQ(last.cursor, c.cursor);
+    // Around the window the installer's screen: the frame, and the
+    // background pattern (B0h) beside it.
+    EXPECT_EQ(last.row(5, 18, 1), "\xB0");
+    EXPECT_EQ(last.row(4, 19, 1), "\xDA");
+    EXPECT_EQ(last.row(15, 60, 1), "\xD9");
+    EXPECT_EQ(last.row(16, 10, 5), std::string(5, '\xB0'));
+    // While the program ran the hidden page was the BIOS's active page.
+    EXPECT_EQ(last.active_page, HIDDEN_PAGE);
+    EXPECT_EQ(last.page_offset, HIDDEN_PAGE_OFFSET);
+  }
+}
+
+// However the command ends, the BIOS's active page is page 0 again at
+// offset 0, and INT 10h reaches the BIOS itself again: a character written
+// for page 0 lands on page 0, not on the hidden page.
+TEST(ExecCommands, BiosPageFieldsAndVideoVectorRestoredStartedOrNot) {
+  ProgramDrive d;
+  d.program("OK", "echo Ausgabe; exit 1");
+  const std::string err_exec = ":ErrExec\nreturn\n";
+  for (const char* command : {"exec", "execp", "execwin 10 5 20 5", "execquiet"}) {
+    for (const char* program : {"OK", "NOPE"}) {
+      for (bool with_label : {true, false}) {
+        SCOPED_TRACE(std::string(command) + " " + program + (with_label ? " with ErrExec" : ""));
+        const std::string script = BACK + command + " \"" + program + "\"\nquit\n" + (with_label ? err_exec : "");
+        InProcessRun r(d, script);
+        const bool started = std::string(program) == "OK";
+        // execp's key prompt finds no keys: the run ends there.
+        const bool prompts = started && std::string(command) == "execp";
+        EXPECT_EQ(r.exit_code, prompts ? EXIT_KEYS_EXHAUSTED : started || with_label ? 0 : 20);
+        EXPECT_EQ(r.m.memory.read8(BDA_SEGMENT, bda::ACTIVE_PAGE), 0);
+        EXPECT_EQ(r.m.memory.read16(BDA_SEGMENT, bda::PAGE_OFFSET), 0);
+        Regs place;
+        place.ax = 0x0200;
+        place.bx = 0;
+        place.dx = 0;
+        r.m.int10(place);
+        Regs put;
+        put.ax = 0x0A51;  // 'Q' once
+        put.bx = 0;
+        put.cx = 1;
+        r.m.int10(put);
+        EXPECT_EQ(r.m.memory.read8(COLOUR_SEGMENT, 0), 'Q');
+        EXPECT_NE(r.m.memory.read8(COLOUR_SEGMENT, HIDDEN_PAGE_OFFSET), 'Q');
+      }
+    }
   }
 }
 

@@ -150,6 +150,28 @@ TEST(ExecInTmux, CtrlCInterruptsTheProgramNotTheInstaller) {
   }
 }
 
+// Output shows while the program runs, as it comes, with nothing typed:
+// the program goes on only when the test lets it (a file appears).
+TEST(ExecInTmux, OutputShowsWhileTheProgramRuns) {
+  TempDir dir;
+  program(dir, "STEPS",
+          "echo 'Schritt 1'\nwhile [ ! -f GO ]; do sleep 0.05; done\n"
+          "echo 'Schritt 2'\nwhile [ ! -f GO2 ]; do sleep 0.05; done\nexit 0");
+  dir.write("INSTALL.SCR", script_running("exec \"STEPS\""));
+  TmuxPane pane(test::dosinst_in_pane(dir, ""));
+  ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
+  ASSERT_TRUE(pane.wait_for("Schritt 1")) << pane.capture();
+  EXPECT_EQ(pane.capture().find("Schritt 2"), std::string::npos);
+  dir.write("GO", "");
+  ASSERT_TRUE(pane.wait_for("Schritt 2")) << pane.capture();
+  EXPECT_EQ(pane_row(pane, 1), "Schritt 1");
+  EXPECT_EQ(pane_row(pane, 2), "Schritt 2");
+  dir.write("GO2", "");
+  ASSERT_TRUE(test::wait_for_file(dir, "RC.TXT")) << pane.capture();
+  EXPECT_EQ(rtrim(dir.read("RC.TXT")), "rc=0");
+  expect_installer_back_and_terminal_restored(dir, pane);
+}
+
 // While the program waits for input the installer sleeps in poll: over a
 // second it uses a small share of one processor (a busy loop would use
 // all of it).
