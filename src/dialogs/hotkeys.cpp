@@ -46,9 +46,7 @@ void cmd_sethelp(Run& run) {
   Interpreter& in = run.interp;
   in.next_token();
   if (in.starts_string()) {
-    std::string name = in.string_expression();
-    if (name.size() > MAX_STRING) name.resize(MAX_STRING);
-    run.dialogs.help_label = name;
+    run.dialogs.help_label = in.string_argument();
   } else {
     run.dialogs.help_label.clear();
   }
@@ -60,7 +58,7 @@ void cmd_hotkey(Run& run) {
   in.next_token();
   const uint32_t scan = static_cast<uint32_t>(in.number_expression());
   const uint32_t character = static_cast<uint32_t>(in.number_expression());
-  const std::string name = in.string_expression();
+  const std::string name = in.string_argument();
   set_hotkey(run, static_cast<uint16_t>(scan * 256u + character), name);
   install_hooks(run);
 }

@@ -47,8 +47,8 @@ std::vector<MsgOption> read_msg_options(Run& run) {
     if (!in.starts_string()) break;
     if (options.size() == MAX_MSG_OPTIONS) run_error(run, ERR_LINE | 10, "RUNTIME: endmsg expected");
     MsgOption o;
-    o.key = single_char_key(in.string_expression());
-    o.button = cut(in.string_expression(), MAX_BUTTON_TEXT);
+    o.key = single_char_key(in.string_argument());
+    o.button = cut(in.string_argument(), MAX_BUTTON_TEXT);
     in.expect_ident();
     o.label = cut(in.text(), MAX_MSG_LABEL);
     options.push_back(std::move(o));
@@ -91,7 +91,7 @@ std::string msg_text_shown(const std::string& text) {
 void cmd_msg(Run& run) {
   Interpreter& in = run.interp;
   in.next_token();
-  const std::string title = cut(in.string_expression(), MAX_STRING);
+  const std::string title = in.string_argument();
   const std::string text = read_msg_text(in);
   std::vector<MsgOption> options;
   if (in.token() == KW_MSGOPT) options = read_msg_options(run);
@@ -118,8 +118,8 @@ void cmd_back(Run& run) {
   Interpreter& in = run.interp;
   Screen& s = run.screen;
   in.next_token();
-  const std::string title = in.string_expression();
-  const std::string version = in.string_expression();
+  const std::string title = in.string_argument();
+  const std::string version = in.string_argument();
   const uint8_t bar = s.colour_of(3);
   s.put_text_left(1, 1, 69, title, bar, bar);
   const uint8_t before = s.get_attr();
@@ -129,7 +129,7 @@ void cmd_back(Run& run) {
   s.put_text_right(71, 1, 10, version, bar, bar);
   s.set_attr(s.colour_of(4));
   for (int row = 2; row <= 24; ++row) s.put_chars(1, row, 0xB0, 80);  // ░
-  const std::string bottom = in.string_expression();
+  const std::string bottom = in.string_argument();
   const uint8_t foot = s.colour_of(5);
   s.put_text_centred(1, 25, 80, bottom, foot, foot);
   s.set_cursor_shape(0x2020);
@@ -154,7 +154,7 @@ void cmd_echowin(Run& run) {
 void cmd_echo(Run& run) {
   Interpreter& in = run.interp;
   in.next_token();
-  const std::string line = cut(in.string_expression(), MAX_STRING);
+  const std::string line = in.string_argument();
   run.screen.write_format("%s\n", line.c_str());
 }
 

@@ -1,6 +1,7 @@
 #include "files/progress_window.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "screen/screen.h"
@@ -24,7 +25,7 @@ constexpr int PERCENT_ROW = 6;
 
 ProgressWindow::ProgressWindow(Screen& screen, std::string_view title, std::string_view from,
                                std::string_view to)
-    : screen_(screen) {
+    : screen_(screen), exceptions_at_open_(std::uncaught_exceptions()) {
   Screen& s = screen_;
   s.open_window(15, 9, 52, 9, s.colour_of(C_WINDOW));
   open_ = true;
@@ -44,7 +45,13 @@ ProgressWindow::ProgressWindow(Screen& screen, std::string_view title, std::stri
   s.put_text_centred(11, PERCENT_ROW, 30, "000% fertig", s.colour_of(C_WINDOW), s.colour_of(C_WINDOW));
 }
 
-ProgressWindow::~ProgressWindow() { close(); }
+// A run that ends inside the copy (a fatal error, the end of the key script)
+// leaves the screen as the program left it, window included; only the
+// normal way out of the copy closes it.
+ProgressWindow::~ProgressWindow() {
+  if (std::uncaught_exceptions() > exceptions_at_open_) return;
+  close();
+}
 
 void ProgressWindow::close() {
   if (!open_) return;

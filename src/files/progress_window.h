@@ -1,6 +1,8 @@
 // The 52x9 progress window shown while one file is copied or unpacked:
 // "von" and "nach" lines, a 48-cell bar and the percentage. The window is
-// opened by the constructor and closed by close() or the destructor.
+// opened by the constructor and closed by close() or the destructor; when
+// the run ends while it is open (an exception unwinds through it) it stays
+// on the screen.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,7 @@ class ProgressWindow {
   void draw_bar(int filled);
 
   Screen& screen_;
+  int exceptions_at_open_ = 0;
   bool open_ = false;
   int32_t shown_percent_ = 0;
   int shown_filled_ = 0;

@@ -64,7 +64,7 @@ void cmd_fileopen(Run& run) {
 void cmd_filewrite(Run& run) {
   run.interp.next_token();
   const uint16_t handle = read_handle(run);
-  const std::string text = run.interp.string_expression();
+  const std::string text = run.interp.string_argument();
   open_stream(run, handle).write(text + "\n");
 }
 

@@ -13,10 +13,8 @@ namespace {
 
 constexpr const char* TEMP_NAME = "$$MOD$$.TMP";
 
-std::string cut(std::string s) {
-  if (s.size() > static_cast<size_t>(MAX_STRING)) s.resize(MAX_STRING);
-  return s;
-}
+// Part 1 of a program line has its own buffer of 255 characters.
+constexpr size_t PROGRAM_PART1_MAX = 255;
 
 EditBuffer buffer_of(Run& run) { return EditBuffer(run.files.edit.bytes, run.files.edit.modified); }
 
@@ -90,7 +88,7 @@ void reserve_edit_buffer(Run& run) { run.files.edit.bytes.reserve(EDIT_BUFFER_SI
 
 void cmd_modopen(Run& run) {
   run.interp.next_token();
-  const std::string name = cut(run.interp.string_expression());
+  const std::string name = run.interp.string_argument();
   load_startup_file(run.machine.dos, run.files.edit, name);
 }
 
@@ -102,24 +100,24 @@ void cmd_modclose(Run& run) {
 
 void cmd_modgetval(Run& run) {
   run.interp.next_token();
-  const std::string name = run.interp.string_expression();
-  const std::string var = run.interp.string_expression();
+  const std::string name = run.interp.string_argument();
+  const std::string var = run.interp.string_argument();
   run.interp.set_string_var(var, buffer_of(run).get_value(name));
 }
 
 void cmd_modsetval(Run& run) {
   run.interp.next_token();
   const bool top = read_placement(run);
-  const std::string name = run.interp.string_expression();
-  const std::string value = run.interp.string_expression();
+  const std::string name = run.interp.string_argument();
+  const std::string value = run.interp.string_argument();
   buffer_of(run).set_value(top, name, value);
 }
 
 void cmd_modgetprog(Run& run) {
   run.interp.next_token();
-  const std::string name = run.interp.string_expression();
-  const std::string var1 = run.interp.string_expression();
-  const std::string var2 = run.interp.string_expression();
+  const std::string name = run.interp.string_argument();
+  const std::string var1 = run.interp.string_argument();
+  const std::string var2 = run.interp.string_argument();
   const ProgramParts parts = buffer_of(run).get_program(name);
   run.interp.set_string_var(var1, parts.part1);
   run.interp.set_string_var(var2, parts.part2);
@@ -128,15 +126,16 @@ void cmd_modgetprog(Run& run) {
 void cmd_modsetprog(Run& run) {
   run.interp.next_token();
   const bool top = read_placement(run);
-  const std::string name = run.interp.string_expression();
-  const std::string part1 = run.interp.string_expression();
-  const std::string part2 = run.interp.string_expression();
+  const std::string name = run.interp.string_argument();
+  std::string part1 = run.interp.string_expression();
+  if (part1.size() > PROGRAM_PART1_MAX) part1.resize(PROGRAM_PART1_MAX);
+  const std::string part2 = run.interp.string_argument();
   buffer_of(run).set_program(top, name, part1, part2);
 }
 
 void cmd_modpath(Run& run) {
   run.interp.next_token();
-  const std::string dir = run.interp.string_expression();
+  const std::string dir = run.interp.string_argument();
   buffer_of(run).add_path(dir);
 }
 

@@ -80,10 +80,14 @@ int run_error(Run& run, uint16_t flags, const char* format, ...) {
   style.title = " FEHLER ";
   style.title_attr = run.screen.colour_of(2);
   int chosen = 1;
+  const int depth = run.screen.window_depth();
   try {
     chosen = message_box(run.screen, run.input, run.levels, style, text, {MessageButton{" Abbruch ", 0}});
   } catch (const KeysExhausted&) {
-    chosen = 1;  // an unattended run closes the box as its button would
+    // An unattended run closes the box as its button would, so the screen
+    // left behind is the one beneath the box.
+    if (run.screen.window_depth() > depth) run.screen.close_window();
+    chosen = 1;
   }
   const int code = flags & 0xFF;
   if (code != 0) throw ProgramExit{code};

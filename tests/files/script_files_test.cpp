@@ -32,8 +32,8 @@ TEST(ScriptFiles, ReadingLeavesTheFileUnchangedAndMeetsTheEnd) {
   const ScriptOutcome r = w.run(R"(fileopen 2 "C:\IN.TXT"
 fileopen 3 "C:\OUT.TXT"
 repeat
-  let line = fileread(2)
-  filewrite 3 "[" + line + "]"
+  filewrite 3 fileread(2)
+  filewrite 3 "-"
 until fileeof(2)
 fileclose 2
 fileclose 3
@@ -43,8 +43,8 @@ quit
   EXPECT_EQ(w.c.read("IN.TXT"), text);
   // The 200 characters come as 127 and 73; the read after the last line
   // gives the extra empty line that sets the end flag.
-  EXPECT_EQ(w.c.read("OUT.TXT"), "[one]\r\n[two]\r\n[" + std::string(127, 'x') + "]\r\n[" + std::string(73, 'x') +
-                                      "]\r\n[]\r\n");
+  EXPECT_EQ(w.c.read("OUT.TXT"), "one\r\n-\r\ntwo\r\n-\r\n" + std::string(127, 'x') + "\r\n-\r\n" +
+                                      std::string(73, 'x') + "\r\n-\r\n\r\n-\r\n");
 }
 
 TEST(ScriptFiles, LastLineWithoutLineEndSetsTheEndFlag) {

@@ -13,7 +13,7 @@ struct E2ECase {
   std::vector<std::string> args;
   int code;
   std::string err;        // expected standard error (empty: none)
-  std::string screen;     // text the last snapshot must contain (empty: no check)
+  std::string screen;     // text the first snapshot must contain (empty: no check)
 };
 
 class EndToEnd : public ::testing::TestWithParam<E2ECase> {};
@@ -26,7 +26,7 @@ TEST_P(EndToEnd, Runs) {
   if (!c.screen.empty()) {
     ASSERT_FALSE(r.screens.empty());
     bool found = false;
-    for (const std::string& row : r.last_screen()) found = found || row.find(c.screen) != std::string::npos;
+    for (const std::string& row : r.screens.front()) found = found || row.find(c.screen) != std::string::npos;
     EXPECT_TRUE(found) << c.screen;
   }
 }
@@ -51,14 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, EndToEnd,
     ::testing::Values(
         E2ECase{"loops_and_subroutines", LOOPS, "", {}, 0, "", ""},
-        E2ECase{"missing_label_box_unattended", "goto 'x' quit", "", {}, 20,
+        E2ECase{"missing_label_box_unattended", "goto 'x' quit", "snap", {}, 20,
                 "dosinst: Zeile 1: RUNTIME: label x not found\n", "Zeile 1: RUNTIME: label x not found"},
         E2ECase{"box_closed_by_enter", "\nlet a& = (1\nquit", "snap Enter", {}, 20,
                 "dosinst: Zeile 3: RUNTIME: ')' expected\n", ""},
-        E2ECase{"near_line_form", "return", "", {}, 20,
+        E2ECase{"near_line_form", "return", "snap", {}, 20,
                 "dosinst: N\xC3\xA4he Zeile 2: RUNTIME: stack underflow in return\n", "Abbruch"},
         E2ECase{"max_steps", ":a goto 'a'", "", {"--max-steps", "1000"}, 4, "", ""},
-        E2ECase{"run_over_last_line", "let a = 'x'", "", {}, 10,
+        E2ECase{"run_over_last_line", "let a = 'x'", "snap", {}, 10,
                 "dosinst: N\xC3\xA4he Zeile 2: RUNTIME: run over last line\n", "FEHLER"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -181,7 +181,8 @@ TEST(StartUp, RunErrorWritesOneLineAndEnds) {
   InProcessResult r = run_in_process(dir);
   EXPECT_EQ(r.exit_code, 20);
   EXPECT_EQ(r.error_line, "dosinst: Zeile 2: RUNTIME: label weg not found");
-  EXPECT_TRUE(r.screen_has(" FEHLER "));
+  // Without keys the box is closed as by its button before the run ends.
+  EXPECT_FALSE(r.screen_has(" FEHLER "));
 }
 
 TEST(StartUp, DebugTraceOnlyWithDebugVariable) {
