@@ -17,6 +17,13 @@ inline std::string demo_source(const std::string& relative) {
   return std::string(DOSINST_SOURCE_DIR) + "/examples/demo/" + relative;
 }
 
+// A path as one shell word in single quotes.
+inline std::string shell_quoted_path(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 inline std::string demo_program() { return std::string(DOSINST_BINARY_DIR) + "/examples/demo/INSTALL.EXE"; }
 
 inline std::string file_bytes(const std::string& path) {
