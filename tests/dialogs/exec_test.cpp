@@ -67,6 +67,20 @@ TEST(Exec, ReturnCodeOfNormalEndAndSignals) {
   }
 }
 
+// The run goes on when the program ends, even while something it left in
+// the background (deaf to the hang-up) still holds its terminal open; the
+// program's last output is shown all the same.
+TEST(Exec, EndsWithTheProgramNotWithWhatItLeftRunning) {
+  ProgramDrive d;
+  d.program("LEAVE",
+            "(trap '' HUP; : > READY; exec sleep 3) &\n"
+            "while [ ! -f READY ]; do sleep 0.01; done\necho fertig\nexit 2");
+  const RunResult r = d.run("execp \"LEAVE\"\necho \"rc=\" + str(retcode&)\nquit\n", "snap Enter");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(row_of(r.screens.front(), 1), "fertig");
+  EXPECT_TRUE(screen_contains(r.last_screen(), "rc=2"));
+}
+
 TEST(Exec, ProgramFoundWithExtensionsAndArgumentsSplit) {
   ProgramDrive d;
   d.program("ARGS.EXE", "for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo");
