@@ -186,17 +186,52 @@ void report_program_run(Run& run, const ExecArguments& a, const std::string& pro
 constexpr int QUIET_FRAME_MS = 25;
 constexpr int IDLE_WAIT_MS = 500;
 
-// Runs the program to its end, its output going to the BIOS teletype
-// through the INT 10h vector, typed keys going to its terminal. `visible`:
-// the output reaches the screen (all but execquiet). Returns the DOS
-// return code, or none when the program could not be started.
+// Shows what the program wrote, sequences dropped and text in code page
+// 437; true when there was anything.
+bool show_chunk(Run& run, ChildOutputFilter& filter, const std::string& raw) {
+  if (raw.empty()) return false;
+  std::string shown;
+  filter.feed(raw, shown);
+  show_output(run, shown);
+  return true;
+}
+
+// Until the program has ended: its output goes to the BIOS teletype
+// through the INT 10h vector, typed keys go to its terminal, and the
+// front end is told when the screen changed. `visible`: the output
+// reaches the screen (all but execquiet).
+void follow_child(Run& run, ChildProcess& child, bool typing, bool visible) {
+  Machine& m = run.machine;
+  FrontEnd* front = m.front_end();
+  int input_fd = typing ? front->input_fd() : -1;
+  ChildOutputFilter filter;
+  std::string raw;
+  bool fresh_output = false;  // shown since the last quiet frame
+  for (;;) {
+    raw.clear();
+    const ChildProcess::Waited w = child.wait(raw, fresh_output ? QUIET_FRAME_MS : IDLE_WAIT_MS, input_fd);
+    const bool output = show_chunk(run, filter, raw);
+    if (w.input_lost) input_fd = -1;
+    if (w.input) pass_typed_keys(run, child);
+    const bool quiet = !output && !w.input;
+    // The front end shows the screen as it is now; a terminal also notices
+    // signals meant for the installer.
+    const bool drawn = visible && (output || (fresh_output && quiet));
+    if (front != nullptr && (typing || drawn)) front->screen_drawn(m);
+    if (output) fresh_output = true;
+    else if (quiet) fresh_output = false;
+    if (!w.running) return;
+  }
+}
+
+// Runs the program to its end. Returns the DOS return code, or none when
+// the program could not be started.
 std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible) {
   ChildSpec spec;
   std::string program_host;
   if (!build_command(run, a, spec, program_host)) return std::nullopt;
   Machine& m = run.machine;
-  FrontEnd* front = m.front_end();
-  const bool typing = interactive(m) && front != nullptr;
+  const bool typing = interactive(m) && m.front_end() != nullptr;
   spec.terminal_input = typing;
   ChildProcess child;
   std::string error;
@@ -204,32 +239,10 @@ std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible
   // In a terminal the front end takes the screen now if nothing had taken
   // it yet, so that typed keys reach the program from the start.
   if (typing) {
-    front->screen_drawn(m);
+    m.front_end()->screen_drawn(m);
     pass_typed_keys(run, child);
   }
-  int input_fd = typing ? front->input_fd() : -1;
-  ChildOutputFilter filter;
-  std::string raw, shown;
-  bool fresh_output = false;  // shown since the last quiet frame
-  for (;;) {
-    raw.clear();
-    const ChildProcess::Waited w = child.wait(raw, fresh_output ? QUIET_FRAME_MS : IDLE_WAIT_MS, input_fd);
-    if (!raw.empty()) {
-      shown.clear();
-      filter.feed(raw, shown);
-      show_output(run, shown);
-    }
-    if (w.input_lost) input_fd = -1;
-    if (w.input) pass_typed_keys(run, child);
-    const bool quiet = raw.empty() && !w.input;
-    // The front end shows the screen as it is now; a terminal also notices
-    // signals meant for the installer.
-    const bool drawn = visible && (!raw.empty() || (fresh_output && quiet));
-    if (front != nullptr && (typing || drawn)) front->screen_drawn(m);
-    if (!raw.empty()) fresh_output = true;
-    else if (quiet) fresh_output = false;
-    if (!w.running) break;
-  }
+  follow_child(run, child, typing, visible);
   const uint16_t code = dos_return_code(child.status());
   report_program_run(run, a, program_host, code);
   return code;
