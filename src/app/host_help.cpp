@@ -25,6 +25,9 @@ Host options:
                      virtual clock
   --keys FILE        key script for --headless ("-" reads standard input)
   --screen FILE      write screen snapshots to FILE
+  --record FILE      terminal: write everything typed and clicked as a key
+                     script to FILE, so the run can be repeated with
+                     --headless --keys FILE
   --screen-attrs     snapshots also carry attributes and the cursor
   --video ADAPTERS   vga (default), vga-mono, ega, ega-colour, ega-mono, cga,
                      mda, hercules, none; two joined by "+", the one in use

@@ -106,6 +106,11 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
     screen = std::make_unique<std::ofstream>(*o.screen_file, std::ios::binary | std::ios::trunc);
     if (!*screen) return setup_error(err, "--screen: cannot write '" + *o.screen_file + "'");
   }
+  std::unique_ptr<std::ofstream> record;
+  if (o.record_file) {
+    record = std::make_unique<std::ofstream>(*o.record_file, std::ios::binary | std::ios::trunc);
+    if (!*record) return setup_error(err, "--record: cannot write '" + *o.record_file + "'");
+  }
   std::unique_ptr<ChangeLogFile> log;
   std::string error;
   if (!open_log(o, log, error)) return setup_error(err, error);
@@ -113,6 +118,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
+  if (record) front.record_to(*record);
   m.set_front_end(&front);
   int code = run_program(m, o.installer_args, run_settings(o, out));
   code = front.finish(m, code, screen.get(), o.screen_attrs);
@@ -135,6 +141,7 @@ int host_main(const std::vector<std::string>& argv, std::ostream& out, std::ostr
     return 0;
   }
   if (o.keys_file && !o.headless) return setup_error(err, "--keys needs --headless");
+  if (o.record_file && o.headless) return setup_error(err, "--record records the terminal; it cannot go with --headless");
   std::error_code ec;
   const std::string cwd = std::filesystem::current_path(ec).string();
   HostSetup setup;

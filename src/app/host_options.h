@@ -19,6 +19,7 @@ struct HostOptions {
   bool headless = false;
   std::optional<std::string> keys_file;  // --keys; "-" is standard input
   std::optional<std::string> screen_file;
+  std::optional<std::string> record_file;  // --record: key script of what is typed in the terminal
   bool screen_attrs = false;
   std::optional<std::string> video;      // --video, checked adapter names
   CpuKind cpu = CpuKind::modern;

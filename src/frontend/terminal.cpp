@@ -1,11 +1,13 @@
 #include "frontend/terminal.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <ostream>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -217,10 +219,32 @@ void TerminalFrontEnd::poll_input(Machine& m, bool waiting) {
   }
   // Always show the screen before sleeping on it.
   draw(m, false);
-  read_input(m, IDLE_SLEEP_MS);
+  if (!pending_mouse_.empty() || interrupted_ || input_ready(0)) {
+    interrupted_ = false;
+    read_input(m, 0);  // also what the curses library makes of a resize
+    return;
+  }
+  // What arrives during the sleep is read by the next poll, not this one:
+  // this poll answers for the moment it was made. A program that empties
+  // the keyboard of typed-ahead keys (a message box as it opens) so never
+  // loses a key typed after the screen showed it.
+  input_ready(IDLE_SLEEP_MS);
 }
 
-void TerminalFrontEnd::type(Machine& m, uint16_t word) { m.push_key(word); }
+bool TerminalFrontEnd::input_ready(int timeout_ms) {
+  struct pollfd p = {fileno(tty_), POLLIN, 0};
+  const int r = ::poll(&p, 1, timeout_ms);
+  if (r < 0 && errno == EINTR) interrupted_ = true;  // a resize or a signal
+  return r > 0;
+}
+
+// A key the full buffer drops (as the BIOS does) never reached the
+// program, so it is not recorded either.
+void TerminalFrontEnd::type(Machine& m, uint16_t word) {
+  const size_t before = m.keys_buffered();
+  m.push_key(word);
+  if (recorder_ && m.keys_buffered() > before) recorder_->key(word);
+}
 
 namespace {
 
@@ -264,6 +288,7 @@ void TerminalFrontEnd::handle_mouse() {
 bool TerminalFrontEnd::deliver_mouse(Machine& m) {
   if (pending_mouse_.empty()) return false;
   m.set_mouse(pending_mouse_.front());
+  if (recorder_) recorder_->mouse(pending_mouse_.front());
   pending_mouse_.pop_front();
   return true;
 }
@@ -384,6 +409,7 @@ void TerminalFrontEnd::fatal_error(Machine& /*m*/, const std::string& message) {
 }
 
 int TerminalFrontEnd::finish(Machine& m, int code, std::ostream* snapshot, bool with_attributes) {
+  if (recorder_) recorder_->finish();
   release_screen();
   console_.finish();
   if (has_fatal_) {

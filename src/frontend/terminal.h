@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <deque>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "frontend/console_echo.h"
+#include "frontend/key_recorder.h"
 #include "frontend/terminal_cells.h"
 #include "frontend/terminal_keys.h"
 #include "frontend/terminal_signals.h"
@@ -48,6 +50,9 @@ class TerminalFrontEnd : public FrontEnd {
   void screen_drawn(Machine& m) override;
   void fatal_error(Machine& m, const std::string& message) override;
 
+  // Writes everything typed and clicked from now on as a key script.
+  void record_to(std::ostream& out) { recorder_ = std::make_unique<KeyRecorder>(out); }
+
   // Restores the terminal, writes the fatal-error line and the final
   // snapshot (when asked for); returns the exit code to use.
   int finish(Machine& m, int code, std::ostream* snapshot, bool with_attributes);
@@ -75,6 +80,8 @@ class TerminalFrontEnd : public FrontEnd {
   // when the program is plainly waiting, otherwise only reads what input
   // is there.
   void poll_input(Machine& m, bool waiting);
+  // Whether terminal input can be read, waiting up to `timeout_ms`.
+  bool input_ready(int timeout_ms);
   void draw_too_small();
   // Reads terminal input for up to `timeout_ms` (0: what is there, -1:
   // until something arrives); true when something was read.
@@ -107,8 +114,10 @@ class TerminalFrontEnd : public FrontEnd {
   std::array<uint8_t, 4000> looked_{};
   uint32_t looked_cursor_ = 0xFFFFFFFF;
   bool key_polled_ = false;  // an empty key poll since the last mouse read
+  bool interrupted_ = false;  // a signal (a resize) ended the last sleep
   MouseState mouse_state_{};
   std::deque<MouseState> pending_mouse_;
+  std::unique_ptr<KeyRecorder> recorder_;  // --record
   bool quit_requested_ = false;
 };
 

@@ -72,6 +72,8 @@ TEST(HostOptions, GoodOptionsAreRead) {
        [](const HostOptions& o) {
          EXPECT_EQ(o.installer_args, (std::vector<std::string>{"-c", "/fA:\\X.SCR", "-m"}));
        }},
+      {{"--record", "session.keys"}, [](const HostOptions& o) { EXPECT_EQ(o.record_file.value_or(""), "session.keys"); }},
+      {{}, [](const HostOptions& o) { EXPECT_FALSE(o.record_file.has_value()); }},
       {{"--help"}, [](const HostOptions& o) { EXPECT_TRUE(o.help); }},
       {{"--version"}, [](const HostOptions& o) { EXPECT_TRUE(o.version); }},
   };
@@ -116,6 +118,8 @@ TEST(HostOptions, BadOptionsAreRefusedWithAMessage) {
       {{"--max-steps=99999999999999999999999"}, "positive number"},
       {{"--keys="}, "--keys needs"},
       {{"--program="}, "--program needs"},
+      {{"--record="}, "--record needs"},
+      {{"--record"}, "--record needs a value"},
   };
   for (const auto& c : cases) {
     HostOptions o;

@@ -158,6 +158,11 @@ TEST(HeadlessRuns, UnreadableKeyFileAndKeysWithoutHeadless) {
   std::ostringstream out2, err2;
   EXPECT_EQ(host_main({"--drive", "C=" + c.path(), "--keys", c.path() + "/none.keys"}, out2, err2), 2);
   EXPECT_TRUE(contains(err2.str(), "--keys needs --headless")) << err2.str();
+  // A record is of what a person types in the terminal.
+  std::ostringstream out3, err3;
+  EXPECT_EQ(host_main({"--headless", "--drive", "C=" + c.path(), "--record", c.path() + "/rec.keys"}, out3, err3), 2);
+  EXPECT_TRUE(contains(err3.str(), "--record records the terminal")) << err3.str();
+  EXPECT_FALSE(c.exists("rec.keys"));
 }
 
 TEST(HeadlessRuns, HelpAndVersion) {
@@ -165,6 +170,7 @@ TEST(HeadlessRuns, HelpAndVersion) {
   EXPECT_EQ(host_main({"--help"}, out, err), 0);
   for (const char* option : {"--drive", "--program", "--headless", "--keys", "--screen", "--screen-attrs", "--video",
                              "--cpu", "--dos-version", "--mouse", "--no-mouse", "--env", "--max-steps", "--version",
+                             "--record", "--dos-runner",
                              "Exit codes", "click COL ROW", "128+N"})
     EXPECT_TRUE(contains(out.str(), option)) << option;
   std::ostringstream vout, verr;
