@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "dialogs/screen_text.h"
 #include "support/headless_run.h"
 #include "support/tmux_pane.h"
 
@@ -167,6 +168,30 @@ TEST(ExecInTmux, OutputShowsWhileTheProgramRuns) {
   EXPECT_EQ(pane_row(pane, 1), "Schritt 1");
   EXPECT_EQ(pane_row(pane, 2), "Schritt 2");
   dir.write("GO2", "");
+  ASSERT_TRUE(test::wait_for_file(dir, "RC.TXT")) << pane.capture();
+  EXPECT_EQ(rtrim(dir.read("RC.TXT")), "rc=0");
+  expect_installer_back_and_terminal_restored(dir, pane);
+}
+
+// execwin in the terminal: of thirty numbered lines the window shows the
+// ten around the hidden page's cursor while the program waits.
+TEST(ExecInTmux, ExecwinShowsTheRowsAroundTheCursor) {
+  TempDir dir;
+  program(dir, "LINES30",
+          "i=1; while [ $i -le 30 ]; do printf 'Zeile %d' $i; [ $i -lt 30 ] && echo; i=$((i+1)); done\n"
+          "read line\nexit 0");
+  dir.write("INSTALL.SCR", script_running("execwin 20 5 40 10 \"LINES30\""));
+  TmuxPane pane(test::dosinst_in_pane(dir, ""));
+  ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
+  ASSERT_TRUE(pane.wait_for("Zeile 30")) << pane.capture();
+  const auto rows = split_lines(pane.capture());
+  ASSERT_GE(rows.size(), 25u);
+  for (int row = 5; row <= 14; ++row)
+    EXPECT_EQ(rtrim(test::columns(rows[static_cast<size_t>(row - 1)], 20, 40)), "Zeile " + std::to_string(row + 16))
+        << pane.capture();
+  EXPECT_EQ(test::columns(rows[9], 1, 18), fill_row(18));
+  EXPECT_EQ(pane.capture().find("Zeile 20"), std::string::npos) << pane.capture();
+  pane.keys("Enter");
   ASSERT_TRUE(test::wait_for_file(dir, "RC.TXT")) << pane.capture();
   EXPECT_EQ(rtrim(dir.read("RC.TXT")), "rc=0");
   expect_installer_back_and_terminal_restored(dir, pane);
