@@ -98,6 +98,9 @@ TEST(DemoInstaller, OtherWays) {
       {"another directory typed into the mask",
        "Enter Enter Enter End Backspace Backspace Backspace Backspace Backspace Backspace \"SPIEL\" Tab Enter Esc",
        "SPIEL", false},
+      {"a directory typed with a leading backslash",
+       "Enter Enter Enter End Backspace Backspace Backspace Backspace Backspace Backspace \"\\\\SPIEL\" Tab Enter Esc",
+       "SPIEL", false},
       {"an existing directory, installed into anyway", "Enter Enter Enter Tab Enter \"J\" Esc", "STERNE", true},
       {"an existing directory, another one chosen",
        "Enter Enter Enter Tab Enter \"A\" End Backspace Backspace Backspace Backspace Backspace Backspace \"NEU\" Tab "
