@@ -22,12 +22,17 @@ const char USAGE[] =
     "  t ARCHIVE                     decode every member and check its CRC\n"
     "  x ARCHIVE [DIR] [PATTERN...]  extract the members that match a pattern\n"
     "                                (\"*\" and \"?\", letter case ignored; default *)\n"
-    "                                into DIR (default: the current directory)\n";
+    "                                into DIR (default: the current directory)\n"
+    "  --help, --version             this text; the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "dosinst-archive " << DOSINST_VERSION << "\n";
+    return 0;
+  }
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << USAGE;
     return 0;

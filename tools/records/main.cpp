@@ -21,12 +21,17 @@ const char USAGE[] =
     "                                     characters; \":\" in front is dropped);\n"
     "                                     archives for extract must not be scrambled\n"
     "  list FILE                          list the records: name, length, kind, offset\n"
-    "  extract FILE NAME [OUT]            write the record's data to OUT (default NAME)\n";
+    "  extract FILE NAME [OUT]            write the record's data to OUT (default NAME)\n"
+    "  --help, --version                  this text; the version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "dosinst-records " << DOSINST_VERSION << "\n";
+    return 0;
+  }
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << USAGE;
     return 0;
