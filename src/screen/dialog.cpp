@@ -82,7 +82,11 @@ void toggle_mouse_cell(Screen& screen, int column, int row) {
 namespace {
 
 // Remembers whether the toggled cursor cell is on the screen, so that every
-// draw is matched by exactly one erase.
+// draw is matched by exactly one erase. The help key served while the loop
+// asks for a waiting key runs a whole dialog with the cursor drawn; closing
+// it redraws this level's items, possibly over the cursor cell. A cell that
+// no longer holds what the cursor made of it is then left alone by the
+// erase (toggling it would leave a stray inverted cell) and drawn again.
 class MouseCursor {
  public:
   explicit MouseCursor(Screen& s) : s_(s) {}
@@ -91,19 +95,30 @@ class MouseCursor {
     column_ = column;
     row_ = row;
     toggle_mouse_cell(s_, column_, row_);
+    drawn_ = cell();
     shown_ = true;
   }
   void erase() {
     if (!shown_) return;
-    toggle_mouse_cell(s_, column_, row_);
+    if (intact()) toggle_mouse_cell(s_, column_, row_);
     shown_ = false;
   }
   bool shown() const { return shown_; }
+  // Still showing: the cell holds what the cursor made of it.
+  bool intact() const { return !shown_ || cell() == drawn_; }
 
  private:
+  Cell cell() const {
+    Cell c = 0;
+    if (column_ >= 0 && column_ < SCREEN_COLUMNS && row_ >= 0 && row_ < SCREEN_ROWS)
+      s_.read_cells(column_ + 1, row_ + 1, column_ + 1, row_ + 1, &c);
+    return c;
+  }
+
   Screen& s_;
   int column_ = -1, row_ = -1;
   bool shown_ = false;
+  Cell drawn_ = 0;
 };
 
 class DialogLoop {
@@ -142,8 +157,8 @@ class DialogLoop {
         pressed_->draw(hit == pressed_ ? DRAW_PRESSED : DRAW_NORMAL);
       }
       cursor_.draw(column_, row_);
-    } else if (!cursor_.shown()) {
-      cursor_.draw(column_, row_);  // hidden by a press on the pass before
+    } else if (!cursor_.shown() || !cursor_.intact()) {
+      cursor_.draw(column_, row_);  // hidden by a press, or drawn over by the help key
     }
     if (down_ != was_down) button_changed(hit);
     if (result_ != 0) return;
