@@ -219,7 +219,7 @@ void TerminalFrontEnd::poll_input(Machine& m, bool waiting) {
   }
   // Always show the screen before sleeping on it.
   draw(m, false);
-  if (!pending_mouse_.empty() || interrupted_ || input_ready(0)) {
+  if (!pending_mouse_.empty() || held_back_ || interrupted_ || input_ready(0)) {
     interrupted_ = false;
     read_input(m, 0);  // also what the curses library makes of a resize
     return;
@@ -308,10 +308,15 @@ bool TerminalFrontEnd::skip_sequence(bool control_sequence) {
 
 bool TerminalFrontEnd::read_input(Machine& m, int timeout_ms) {
   if (deliver_mouse(m)) return true;
+  held_back_ = false;
   wtimeout(stdscr, timeout_ms);
   wint_t ch = 0;
   const int r = wget_wch(stdscr, &ch);
   if (r == ERR) return false;
+  // The library reads the device byte by byte and may hold the rest of
+  // what came (the tail of a key sequence, a character put back): the
+  // next waiting poll looks there before it sleeps on the device.
+  held_back_ = true;
   if (r == KEY_CODE_YES) {
     if (ch == KEY_MOUSE) {
       handle_mouse();

@@ -115,6 +115,7 @@ class TerminalFrontEnd : public FrontEnd {
   uint32_t looked_cursor_ = 0xFFFFFFFF;
   bool key_polled_ = false;  // an empty key poll since the last mouse read
   bool interrupted_ = false;  // a signal (a resize) ended the last sleep
+  bool held_back_ = false;    // the last read found input; the library may hold more
   MouseState mouse_state_{};
   std::deque<MouseState> pending_mouse_;
   std::unique_ptr<KeyRecorder> recorder_;  // --record

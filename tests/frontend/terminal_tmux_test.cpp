@@ -234,6 +234,27 @@ TEST(TerminalInTmux, TerminatingSignalDuringADialogEndsWith128PlusItAndRestores)
   }
 }
 
+// Esc and at once a character that makes no Alt key: both are typed (the
+// mask ignores Esc), and the character arrives without another key after
+// it, though it was read together with the Esc.
+TEST(TerminalInTmux, CharacterRightAfterEscIsNotLeftBehind) {
+  TempDir dir;
+  dir.write("INSTALL.SCR",
+            "mask \"T\" pos 1 1 40 10\nfield 2 2 \"DIR\" 20\nbutton 2 8 \"OK\" 1\nendmask\n"
+            "fileopen 1 \"DIR.TXT\"\nfilewrite 1 DIR\nfileclose 1\nquit\n");
+  TmuxPane pane(test::dosinst_in_pane(dir, ""));
+  ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
+  ASSERT_TRUE(pane.wait_for("OK")) << pane.capture();
+  pane.raw("\033!");
+  ASSERT_TRUE(pane.wait_for("!")) << pane.capture();
+  pane.keys("Tab");
+  std::this_thread::sleep_for(50ms);
+  pane.keys("Enter");
+  ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
+  EXPECT_EQ(test::pane_exit_code(dir), 0) << dir.read("err.txt");
+  EXPECT_EQ(dir.read("DIR.TXT"), "!\r\n");
+}
+
 // Hot keys make the key codes visible: each label writes its name. The
 // hot-key table holds eight keys, so the cases run in groups of eight; a
 // box with an "q" button waits for them and ends the run.
