@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "dialogs/cp437_text.h"
+#include "platform/cp437.h"
 
 namespace dosinst {
 
@@ -14,26 +14,6 @@ constexpr uint8_t CAN = 0x18;
 constexpr uint8_t SUB = 0x1A;
 
 bool teletype_control(uint8_t b) { return b == BEL || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0D; }
-
-// The code point of a complete sequence, none when it is malformed or
-// overlong.
-std::optional<char32_t> decode_utf8(const std::string& seq) {
-  static constexpr char32_t MIN[5] = {0, 0, 0x80, 0x800, 0x10000};
-  static constexpr uint8_t LEAD_MASK[5] = {0, 0, 0x1F, 0x0F, 0x07};
-  const size_t n = seq.size();
-  if (n < 2 || n > 4) return std::nullopt;
-  char32_t cp = static_cast<uint8_t>(seq[0]) & LEAD_MASK[n];
-  for (size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<uint8_t>(seq[i]) & 0x3F);
-  if (cp < MIN[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return std::nullopt;
-  return cp;
-}
-
-size_t utf8_length(uint8_t lead) {
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
 
 }  // namespace
 
@@ -75,15 +55,17 @@ void ChildOutputFilter::text_byte(uint8_t b, std::string& out) {
     if ((b & 0xC0) == 0x80) {
       utf8_ += static_cast<char>(b);
       if (utf8_.size() < utf8_need_) return;
-      const std::optional<char32_t> cp = decode_utf8(utf8_);
+      size_t length = 0;
+      const std::optional<char32_t> cp = decode_utf8_char(utf8_, length);
       if (!cp) {
         flush_utf8_raw(out);
         return;
       }
       utf8_.clear();
       if (*cp >= 0x80 && *cp < 0xA0) return;  // C1 controls
-      const std::optional<uint8_t> cell = cp437_from_unicode(*cp);
-      out += static_cast<char>(cell ? *cell : '?');
+      // The glyphs of 01h-1Fh would act as control codes on the teletype.
+      const std::optional<uint8_t> cell = cp437_of_character(*cp);
+      out += static_cast<char>(cell && *cell >= 0x20 ? *cell : '?');
       return;
     }
     flush_utf8_raw(out);
@@ -101,7 +83,7 @@ void ChildOutputFilter::text_byte(uint8_t b, std::string& out) {
     out += static_cast<char>(b);
     return;
   }
-  utf8_need_ = utf8_length(b);
+  utf8_need_ = utf8_sequence_length(b);
   if (utf8_need_ == 0) {
     out += static_cast<char>(b);  // not UTF-8: taken as a code page 437 byte
     return;

@@ -9,10 +9,10 @@
 
 #include "dialogs/child_output.h"
 #include "dialogs/child_process.h"
-#include "dialogs/cp437_text.h"
 #include "dialogs/messages.h"
 #include "dialogs/program_lookup.h"
 #include "interpreter/run_error.h"
+#include "platform/cp437.h"
 #include "startup/run.h"
 
 extern char** environ;
@@ -155,10 +155,7 @@ std::string terminal_bytes(uint16_t word) {
   const auto c = static_cast<uint8_t>(word & 0xFF);
   if (c == 0) return "";
   if (c == 0x08) return "\x7F";
-  if (c < 0x80) return std::string(1, static_cast<char>(c));
-  std::string utf8;
-  append_utf8(unicode_of_cp437(c), utf8);
-  return utf8;
+  return cp437_to_utf8(std::string(1, static_cast<char>(c)));
 }
 
 void pass_typed_keys(Run& run, ChildProcess& child) {

@@ -40,30 +40,18 @@ constexpr std::array<char32_t, 128> HIGH_GLYPHS = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-// Decodes one UTF-8 character at text[i]; returns 0xFFFFFFFF for a
-// malformed sequence (then one byte is consumed).
-char32_t decode_utf8(std::string_view text, size_t& i) {
-  constexpr char32_t BAD = 0xFFFFFFFF;
-  const uint8_t b = static_cast<uint8_t>(text[i]);
-  if (b < 0x80) {
-    ++i;
-    return b;
+// The code point spelt by the `n`-byte sequence at the start of `text`
+// when its bytes are complete and its continuation bytes are right; the
+// value is not checked (overlong forms and surrogates pass).
+std::optional<char32_t> sequence_bits(std::string_view text, size_t n) {
+  static constexpr uint8_t LEAD_BITS[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  if (n == 0 || text.size() < n) return std::nullopt;
+  char32_t c = static_cast<uint8_t>(text[0]) & LEAD_BITS[n];
+  for (size_t k = 1; k < n; ++k) {
+    const uint8_t b = static_cast<uint8_t>(text[k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
   }
-  const int extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
-    ++i;
-    return BAD;
-  }
-  char32_t c = extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k <= extra; ++k) {
-    const uint8_t n = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-    if ((n & 0xC0) != 0x80) {
-      ++i;
-      return BAD;
-    }
-    c = (c << 6) | (n & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
   return c;
 }
 
@@ -94,6 +82,41 @@ char32_t cp437_glyph(uint8_t byte) {
   return HIGH_GLYPHS[byte - 0x80];
 }
 
+std::optional<uint8_t> cp437_of_glyph(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<uint8_t>(c);
+  if (c < 0x80) return std::nullopt;
+  for (int b = 1; b < 256; ++b) {
+    if (b >= 0x20 && b < 0x7F) continue;
+    if (cp437_glyph(static_cast<uint8_t>(b)) == c) return static_cast<uint8_t>(b);
+  }
+  return std::nullopt;
+}
+
+std::optional<uint8_t> cp437_of_character(char32_t c) {
+  if (c == U'\u03B2') return 0xE1;
+  return cp437_of_glyph(c);
+}
+
+size_t utf8_sequence_length(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+std::optional<char32_t> decode_utf8_char(std::string_view text, size_t& length) {
+  static constexpr char32_t SMALLEST[5] = {0, 0, 0x80, 0x800, 0x10000};
+  length = 1;
+  if (text.empty()) return std::nullopt;
+  const size_t n = utf8_sequence_length(static_cast<uint8_t>(text[0]));
+  const std::optional<char32_t> c = sequence_bits(text, n);
+  if (!c) return std::nullopt;
+  if (*c < SMALLEST[n] || *c > 0x10FFFF || (*c >= 0xD800 && *c < 0xE000)) return std::nullopt;
+  length = n;
+  return c;
+}
+
 std::string cp437_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -116,20 +139,16 @@ std::string utf8_to_cp437(std::string_view text) {
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    char32_t c = decode_utf8(text, i);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+    const size_t n = utf8_sequence_length(static_cast<uint8_t>(text[i]));
+    const std::optional<char32_t> c = sequence_bits(text.substr(i), n);
+    if (!c) {
+      out.push_back('?');
+      ++i;
       continue;
     }
-    char found = '?';
-    for (int b = 1; b < 256; ++b) {
-      if (b >= 0x20 && b < 0x7F) continue;
-      if (cp437_glyph(static_cast<uint8_t>(b)) == c) {
-        found = static_cast<char>(b);
-        break;
-      }
-    }
-    out.push_back(found);
+    i += n;
+    if (*c < 0x80) out.push_back(static_cast<char>(*c));
+    else out.push_back(static_cast<char>(cp437_of_glyph(*c).value_or('?')));
   }
   return out;
 }

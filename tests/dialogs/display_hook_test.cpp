@@ -166,6 +166,11 @@ TEST(ChildOutput, FilterDropsSequencesAndMapsUtf8) {
       {{"\x84\x94"}, "\x84\x94"},                        // not UTF-8: passed as code page 437
       {{"\x01\x7f\x07\x08\x09"}, "\x07\x08\x09"},
       {{"\xC2\x9B"}, ""},                                // a C1 control
+      {{"\xE2\x80\xA2\xE2\x99\xAA"}, "??"},              // glyphs of BEL and CR stay no control codes
+      {{"\xC3\x9F\xCE\xB2"}, "\xE1\xE1"},                 // sharp s, and Greek beta in its cell
+      {{"\xE2\x8C\x82"}, "\x7F"},                         // the house of 7Fh
+      {{"\xC1\x81"}, "\xC1\x81"},                         // overlong form: passed as code page 437
+      {{"\xED\xA0\x80"}, "\xED\xA0\x80"},                 // surrogate: passed as code page 437
   };
   for (const Case& c : cases) {
     ChildOutputFilter f;
