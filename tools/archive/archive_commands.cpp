@@ -7,32 +7,17 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "archive/member_data.h"
 #include "archive/member_header.h"
 #include "archive_format.h"
+#include "host_file.h"
 
 namespace dosinst::tools {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool read_file(const std::string& path, std::string& bytes) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream s;
-  s << f.rdbuf();
-  bytes = s.str();
-  return !f.bad();
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
-}
 
 class FileOutput : public ArchiveOutput {
  public:

@@ -1,9 +1,8 @@
 #include "records_commands.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "host_file.h"
 #include "mz_stub.h"
 #include "records.h"
 
@@ -12,21 +11,6 @@ namespace dosinst::tools {
 namespace {
 
 constexpr int OK = 0, FAILED = 1, USAGE = 2;
-
-bool read_file(const std::string& path, std::string& bytes) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream s;
-  s << f.rdbuf();
-  bytes = s.str();
-  return !f.bad();
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
-}
 
 int fail(std::ostream& err, const std::string& what) {
   err << "dosinst-records: " << what << "\n";
