@@ -9,10 +9,12 @@
 
 #include "dialogs/child_output.h"
 #include "dialogs/child_process.h"
+#include "dialogs/child_signals.h"
 #include "dialogs/messages.h"
 #include "dialogs/program_lookup.h"
 #include "interpreter/run_error.h"
 #include "platform/cp437.h"
+#include "platform/program_exit.h"
 #include "startup/run.h"
 
 extern char** environ;
@@ -200,6 +202,10 @@ bool show_chunk(Run& run, ChildOutputFilter& filter, const std::string& raw) {
 void follow_child(Run& run, ChildProcess& child, bool typing, bool visible) {
   Machine& m = run.machine;
   FrontEnd* front = m.front_end();
+  // A terminal notices signals itself (in screen_drawn below); without one
+  // they are noted here, or nothing would end a program that never ends.
+  std::optional<ChildRunSignals> signals;
+  if (!typing) signals.emplace();
   int input_fd = typing ? front->input_fd() : -1;
   ChildOutputFilter filter;
   std::string raw;
@@ -217,6 +223,7 @@ void follow_child(Run& run, ChildProcess& child, bool typing, bool visible) {
     if (front != nullptr && (typing || drawn)) front->screen_drawn(m);
     if (output) fresh_output = true;
     else if (quiet) fresh_output = false;
+    if (signals && signals->pending() != 0) throw ProgramExit{128 + signals->pending()};
     if (!w.running) return;
   }
 }
