@@ -72,6 +72,14 @@ const uint8_t* Screen::video_base() const { return m_.memory.at(Memory::linear(s
 // Writes n cells from absolute 0-based (x, y) rightwards; cells off the
 // screen are dropped, so nothing lands outside the 4000 bytes.
 void Screen::store_run(int x, int y, const Cell* cells, int n) {
+  store_cells(x, y, cells, n);
+  // The front end decides when to show it (a terminal at most about 60
+  // times a second), so long work without waits, such as a copy with its
+  // progress window, is still seen as it goes. Console text is not drawing.
+  if (!console_ && m_.front_end() != nullptr) m_.front_end()->screen_drawn(m_);
+}
+
+void Screen::store_cells(int x, int y, const Cell* cells, int n) {
   if (y < 0 || y >= SCREEN_ROWS) return;
   int first = std::max(0, -x);
   int last = std::min(n, SCREEN_COLUMNS - x);  // exclusive

@@ -107,7 +107,8 @@ class Screen {
     uint8_t attr;
     std::array<Cell, 2000> cells;
   };
-  void store_run(int x, int y, const Cell* cells, int n);  // 0-based, clipped
+  void store_run(int x, int y, const Cell* cells, int n);  // 0-based, clipped; tells the front end
+  void store_cells(int x, int y, const Cell* cells, int n);
   uint8_t* video_base();
   const uint8_t* video_base() const;
   bool video_contiguous() const;

@@ -1,5 +1,6 @@
 // The exec commands with small host programs (sh scripts written by the
 // tests into drive C:), run headless end to end.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -254,7 +255,7 @@ std::string trimmed(std::string row) {
 // Thirty numbered lines through the BIOS scroll the hidden page; the
 // window of 40 x 10 at column 20, row 5 shows the ten rows around the
 // cursor when the program has ended, just before the window closes (the
-// screen as the front end was last told it was drawn).
+// last screen shown while the window was open).
 TEST(ExecWindow, ShowsTheTenRowsAroundTheCursorOfThirtyLines) {
   struct Case {
     const char* body;
@@ -276,8 +277,12 @@ TEST(ExecWindow, ShowsTheTenRowsAroundTheCursorOfThirtyLines) {
     d.program("LINES30", c.body);
     InProcessRun r(d, BACK + "execwin 20 5 40 10 \"LINES30\"\nquit\n");
     ASSERT_EQ(r.exit_code, 0);
-    ASSERT_FALSE(r.front.seen.empty());
-    const RecordingFrontEnd::Seen& last = r.front.seen.back();
+    // The last screen shown while the program ran, the hidden page active
+    // (the front end is told of every drawing, the window's closing too).
+    auto open = std::find_if(r.front.seen.rbegin(), r.front.seen.rend(),
+                             [](const RecordingFrontEnd::Seen& s) { return s.active_page == HIDDEN_PAGE; });
+    ASSERT_NE(open, r.front.seen.rend());
+    const RecordingFrontEnd::Seen& last = *open;
     for (int row = 1; row <= 10; ++row) {
       const int line = c.first + row - 1;
       const std::string expected = row <= c.last_row ? "Zeile " + std::to_string(line) : "";
@@ -330,6 +335,26 @@ TEST(ExecCommands, BiosPageFieldsAndVideoVectorRestoredStartedOrNot) {
       }
     }
   }
+}
+
+// A numbered file open across the program's run reads on in what the
+// program left, also past the first block its text stream had taken.
+TEST(Exec, AnOpenFileReadsOnInWhatTheProgramLeft) {
+  ProgramDrive d;
+  auto lines = [](const char* word) {
+    std::string text;
+    for (int i = 1; i <= 40; ++i) text += std::string(word) + (i < 10 ? " 0" : " ") + std::to_string(i) + " ............\r\n";
+    return text;
+  };
+  d.dir().write("LIST.TXT", lines("ALT"));
+  d.program("REWRITE", "i=1; while [ $i -le 40 ]; do printf 'NEU %02d ............\\r\\n' $i; i=$((i+1)); done > LIST.TXT");
+  std::string script = "fileopen 1 \"C:\\LIST.TXT\"\nlet a = fileread(1)\nexecquiet \"REWRITE\"\n";
+  for (int i = 2; i <= 30; ++i) script += "let b = fileread(1)\n";
+  script += "fileclose 1\necho a + \"/\" + b\nquit\n";
+  const RunResult r = d.run(script);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(d.dir().read("LIST.TXT"), lines("NEU"));
+  EXPECT_TRUE(screen_contains(r.last_screen(), "ALT 01 ............/NEU 30 ............")) << r.last_screen()[0];
 }
 
 }  // namespace

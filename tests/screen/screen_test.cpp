@@ -483,3 +483,30 @@ TEST(ScreenScroll, ScrollAndClearStayInsideTheWindow) {
 
 }  // namespace
 }  // namespace dosinst::test
+
+namespace dosinst::test {
+namespace {
+
+// Long work without waits (a copy with its progress window) must still
+// reach a terminal: every drawing tells the front end, console text does
+// not (the terminal takes the screen only at the first real drawing).
+TEST(ScreenFrontEnd, DrawingIsReportedConsoleTextIsNot) {
+  struct CountingFrontEnd : ScriptedFrontEnd {
+    int drawn = 0;
+    void screen_drawn(Machine&) override { ++drawn; }
+  };
+  ScreenRig rig;
+  CountingFrontEnd front;
+  rig.machine.set_front_end(&front);
+  rig.screen.write_text("Aufruf: INSTALL\n");
+  EXPECT_EQ(front.drawn, 0);
+  rig.screen.put_chars(1, 1, 'x', 5);
+  EXPECT_EQ(front.drawn, 1);
+  const int before = front.drawn;
+  rig.screen.open_window(10, 5, 20, 5, 0x1F);
+  EXPECT_GT(front.drawn, before);
+  rig.machine.set_front_end(&rig.front);
+}
+
+}  // namespace
+}  // namespace dosinst::test
