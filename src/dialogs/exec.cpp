@@ -237,6 +237,8 @@ std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible
   Machine& m = run.machine;
   const bool typing = interactive(m) && m.front_end() != nullptr;
   spec.terminal_input = typing;
+  // The program finds every byte written through open DOS handles.
+  m.dos.host_files_changed();
   ChildProcess child;
   std::string error;
   if (!child.start(spec, error)) return std::nullopt;
@@ -247,6 +249,8 @@ std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible
     pass_typed_keys(run, child);
   }
   follow_child(run, child, typing, visible);
+  // Handles that read ahead of the program read on in what it left.
+  m.dos.host_files_changed();
   const uint16_t code = dos_return_code(child.status());
   report_program_run(run, a, program_host, code);
   return code;

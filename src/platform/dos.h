@@ -220,6 +220,11 @@ class Dos {
   int replace(const std::string& from, const std::string& to);
   // Same host file? (a copy onto its own source must fail)
   bool same_file(const std::string& a, const std::string& b) const;
+  // A host program is about to run or has just ended: every handle's
+  // written data goes to the host disk for the program to find, and
+  // nothing read ahead is trusted any more, since the program may have
+  // changed any file behind the open handles.
+  void host_files_changed();
 
   // --- directory search (INT 21h 4Eh/4Fh)
   int find_first(const std::string& pattern, uint8_t attr, FindData& out);

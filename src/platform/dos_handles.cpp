@@ -37,6 +37,8 @@ void Dos::Impl::sync_peers(uint16_t handle, bool changes) {
   }
 }
 
+void Dos::host_files_changed() { impl_->settle(); }
+
 void Dos::Impl::settle() {
   for (auto& [h, f] : files) {
     f.cache.flush();

@@ -338,23 +338,27 @@ TEST(ExecCommands, BiosPageFieldsAndVideoVectorRestoredStartedOrNot) {
 }
 
 // A numbered file open across the program's run reads on in what the
-// program left, also past the first block its text stream had taken.
+// program left once it is past the block its stream had read before.
 TEST(Exec, AnOpenFileReadsOnInWhatTheProgramLeft) {
   ProgramDrive d;
   auto lines = [](const char* word) {
     std::string text;
-    for (int i = 1; i <= 40; ++i) text += std::string(word) + (i < 10 ? " 0" : " ") + std::to_string(i) + " ............\r\n";
+    for (int i = 1; i <= 300; ++i) {
+      const std::string n = std::to_string(i);
+      text += std::string(word) + " " + std::string(3 - n.size(), '0') + n + " ............\r\n";
+    }
     return text;
   };
-  d.dir().write("LIST.TXT", lines("ALT"));
-  d.program("REWRITE", "i=1; while [ $i -le 40 ]; do printf 'NEU %02d ............\\r\\n' $i; i=$((i+1)); done > LIST.TXT");
+  d.dir().write("LIST.TXT", lines("ALT"));  // 22 bytes a line, 6600 in all
+  d.program("REWRITE",
+            "i=1; while [ $i -le 300 ]; do printf 'NEU %03d ............\\r\\n' $i; i=$((i+1)); done > LIST.TXT");
   std::string script = "fileopen 1 \"C:\\LIST.TXT\"\nlet a = fileread(1)\nexecquiet \"REWRITE\"\n";
-  for (int i = 2; i <= 30; ++i) script += "let b = fileread(1)\n";
+  for (int i = 2; i <= 250; ++i) script += "let b = fileread(1)\n";
   script += "fileclose 1\necho a + \"/\" + b\nquit\n";
   const RunResult r = d.run(script);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(d.dir().read("LIST.TXT"), lines("NEU"));
-  EXPECT_TRUE(screen_contains(r.last_screen(), "ALT 01 ............/NEU 30 ............")) << r.last_screen()[0];
+  EXPECT_TRUE(screen_contains(r.last_screen(), "ALT 001 ............/NEU 250 ............")) << r.last_screen()[0];
 }
 
 }  // namespace

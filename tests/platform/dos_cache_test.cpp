@@ -135,6 +135,51 @@ TEST(DosCache, ARecreatedFileIsNotServedFromAnOldReadAhead) {
   f.dos->close(r);
 }
 
+TEST(DosCache, AfterAHostProgramAHandleReadsWhatTheProgramLeft) {
+  struct Case {
+    const char* name;
+    std::string left;      // the file as the host program leaves it
+    std::string expected;  // read on from offset 4
+  };
+  const Case cases[] = {
+      {"rewritten in place", "NEU1\r\nNEU2\r\n", "\r\nNEU2\r\n"},
+      {"grown", "ALT1\r\nALT2\r\nNEU3\r\n", "\r\nALT2\r\nNEU3\r\n"},
+      {"cut", "ALT1\r\n", "\r\n"},
+      {"emptied", "", ""},
+  };
+  for (const Case& c : cases) {
+    DosFixture f;
+    f.c.write("LIST.TXT", "ALT1\r\nALT2\r\n");
+    uint16_t h = 0;
+    ASSERT_EQ(f.dos->open("C:\\LIST.TXT", 0, h), 0) << c.name;
+    ASSERT_EQ(read_some(*f.dos, h, 4, 4), "ALT1") << c.name;  // the whole file is read ahead now
+    f.dos->host_files_changed();
+    f.c.write("LIST.TXT", c.left);  // the program, straight on the host
+    f.dos->host_files_changed();
+    uint32_t len = 0;
+    ASSERT_EQ(f.dos->length(h, len), 0) << c.name;
+    EXPECT_EQ(len, c.left.size()) << c.name;
+    EXPECT_EQ(read_some(*f.dos, h, 100, 100), c.expected) << c.name;
+    EXPECT_EQ(f.dos->close(h), 0) << c.name;
+  }
+}
+
+TEST(DosCache, BeforeAHostProgramItsFilesHoldEveryCachedWrite) {
+  DosFixture f;
+  uint16_t h = 0;
+  ASSERT_EQ(f.dos->create("C:\\OUT.TXT", 0, h), 0);
+  ASSERT_EQ(write_all(*f.dos, h, "Zeile 1\r\n", 9), 0);
+  f.dos->host_files_changed();
+  EXPECT_EQ(f.c.read("OUT.TXT"), "Zeile 1\r\n");
+  // The handle writes on behind what the program may have added.
+  f.c.write("OUT.TXT", "Zeile 1\r\nvom Programm\r\n");
+  f.dos->host_files_changed();
+  ASSERT_EQ(seek_to(*f.dos, h, 0, 2), 23u);
+  ASSERT_EQ(write_all(*f.dos, h, "Ende", 4), 0);
+  EXPECT_EQ(f.dos->close(h), 0);
+  EXPECT_EQ(f.c.read("OUT.TXT"), "Zeile 1\r\nvom Programm\r\nEnde");
+}
+
 struct PointerStep {
   enum Kind { write, seek_set, seek_cur, seek_end, cut } kind;
   std::string bytes;  // for write
