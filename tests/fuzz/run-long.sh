@@ -2,7 +2,7 @@
 # Runs libFuzzer targets for a long time, side by side, under ASan+UBSan,
 # and reports per target the executions, the corpus size and the findings.
 #
-#   tests/fuzz/run-long.sh [-t SECONDS] [-b BUILD_DIR] TARGET...
+#   tests/fuzz/run-long.sh [-t SECONDS] [-b BUILD_DIR] TARGET... [-- LIBFUZZER_FLAG...]
 #
 # SECONDS defaults to 600 per target (all targets run at the same time, one
 # process each). BUILD_DIR defaults to build-hardening-fuzz beside this
@@ -24,6 +24,11 @@ while getopts "t:b:" opt; do
   esac
 done
 shift $((OPTIND - 1))
+targets=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=("$1"); shift; done
+[ $# -gt 0 ] && shift
+extra=("$@")
+set -- "${targets[@]}"
 if [ $# -eq 0 ]; then
   echo "usage: $0 [-t SECONDS] [-b BUILD_DIR] TARGET..." >&2
   exit 2
@@ -62,7 +67,7 @@ for t in "$@"; do
   mkdir -p "$out/corpus"
   # shellcheck disable=SC2046
   "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-    -max_len="$(max_len_of "$t")" -print_final_stats=1 -artifact_prefix="$out/" \
+    -max_len="$(max_len_of "$t")" -print_final_stats=1 -artifact_prefix="$out/" ${extra[@]+"${extra[@]}"} \
     "$out/corpus" $(seeds_of "$t") >"$out/log.txt" 2>&1 &
   pids+=($!)
 done
@@ -73,7 +78,7 @@ for p in "${pids[@]}"; do wait "$p" || true; done
 printf '%-20s %14s %8s %9s\n' target executions corpus findings
 for t in "$@"; do
   out="$build/fuzz-long/$t"
-  execs=$(grep -o 'stat::number_executed_units: *[0-9]*' "$out/log.txt" | grep -o '[0-9]*$' | tail -1 || true)
+  execs=$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$out/log.txt" | grep -o '[0-9]*$' | tail -1 || true)
   corpus=$(find "$out/corpus" -type f | wc -l)
   findings=$(find "$out" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   if grep -q 'ERROR: \(AddressSanitizer\|LeakSanitizer\|libFuzzer\)\|runtime error:' "$out/log.txt"; then
