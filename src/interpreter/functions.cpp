@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "interpreter/run_error.h"
+#include "platform/cp437.h"
 #include "startup/run.h"
 #include "startup/script_lines.h"
 
@@ -174,23 +175,13 @@ std::string fn_label(Run& run) {
 
 std::string fn_lower(Run& run) {
   std::string s = one_string_call(run);
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    else if (c == '\x8E') c = '\x84';
-    else if (c == '\x99') c = '\x94';
-    else if (c == '\x9A') c = '\x81';
-  }
+  for (char& c : s) c = static_cast<char>(cp437_lower(static_cast<uint8_t>(c)));
   return s;
 }
 
 std::string fn_upper(Run& run) {
   std::string s = one_string_call(run);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    else if (c == '\x84') c = '\x8E';
-    else if (c == '\x94') c = '\x99';
-    else if (c == '\x81') c = '\x9A';
-  }
+  for (char& c : s) c = static_cast<char>(cp437_upper(static_cast<uint8_t>(c)));
   return s;
 }
 

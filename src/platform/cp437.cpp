@@ -117,6 +117,26 @@ std::optional<char32_t> decode_utf8_char(std::string_view text, size_t& length) 
   return c;
 }
 
+uint8_t cp437_upper(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
+  switch (c) {
+    case 0x84: return 0x8E;  // a umlaut
+    case 0x94: return 0x99;  // o umlaut
+    case 0x81: return 0x9A;  // u umlaut
+    default: return c;
+  }
+}
+
+uint8_t cp437_lower(uint8_t c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c - 'A' + 'a');
+  switch (c) {
+    case 0x8E: return 0x84;
+    case 0x99: return 0x94;
+    case 0x9A: return 0x81;
+    default: return c;
+  }
+}
+
 std::string cp437_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -34,6 +34,12 @@ size_t utf8_sequence_length(uint8_t lead);
 // U+10FFFF.
 std::optional<char32_t> decode_utf8_char(std::string_view text, size_t& length);
 
+// Case conversion of code page 437: A-Z / a-z and the umlaut pairs
+// \x8E/\x84, \x99/\x94, \x9A/\x81; everything else (the sharp s included)
+// unchanged.
+uint8_t cp437_upper(uint8_t c);
+uint8_t cp437_lower(uint8_t c);
+
 // Text conversion: bytes below 80h stay as they are (line feeds remain line
 // feeds), the others become their UTF-8 characters.
 std::string cp437_to_utf8(std::string_view text);

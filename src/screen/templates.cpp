@@ -134,26 +134,6 @@ void read_items(CharClass& cls, std::string_view d, size_t i) {
 
 }  // namespace
 
-uint8_t cp437_upper(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
-  switch (c) {
-    case 0x84: return 0x8E;  // ä -> Ä
-    case 0x94: return 0x99;  // ö -> Ö
-    case 0x81: return 0x9A;  // ü -> Ü
-    default: return c;
-  }
-}
-
-uint8_t cp437_lower(uint8_t c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c - 'A' + 'a');
-  switch (c) {
-    case 0x8E: return 0x84;
-    case 0x99: return 0x94;
-    case 0x9A: return 0x81;
-    default: return c;
-  }
-}
-
 void FieldTemplate::init_classes() {
   classes_ = {};
   local_count_ = 0;

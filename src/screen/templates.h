@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/cp437.h"  // cp437_upper, cp437_lower: the case conversion of the templates
+
 namespace dosinst {
 
 // Class flags.
@@ -72,10 +74,5 @@ class FieldTemplate {
   std::array<TemplatePosition, MAX_POSITIONS> positions_{};
   int position_count_ = 0;
 };
-
-// Case conversion of code page 437 as the templates apply it: A-Z / a-z and
-// the umlaut pairs Ä/ä, Ö/ö, Ü/ü; everything else (ß included) unchanged.
-uint8_t cp437_upper(uint8_t c);
-uint8_t cp437_lower(uint8_t c);
 
 }  // namespace dosinst

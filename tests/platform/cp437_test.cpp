@@ -116,5 +116,24 @@ TEST(Cp437, TextConversionOfGlyphsAndUnknownSequences) {
   EXPECT_EQ(utf8_to_cp437("\xCE\xB2"), "?");
 }
 
+TEST(Cp437, CaseConversionOfLettersAndUmlauts) {
+  struct Case {
+    uint8_t lower, upper;
+  };
+  const Case pairs[] = {{'a', 'A'}, {'z', 'Z'}, {0x84, 0x8E}, {0x94, 0x99}, {0x81, 0x9A}};
+  for (const Case& c : pairs) {
+    EXPECT_EQ(cp437_upper(c.lower), c.upper) << int{c.lower};
+    EXPECT_EQ(cp437_lower(c.upper), c.lower) << int{c.upper};
+    EXPECT_EQ(cp437_upper(c.upper), c.upper) << int{c.upper};
+    EXPECT_EQ(cp437_lower(c.lower), c.lower) << int{c.lower};
+  }
+  // No pair of its own: the sharp s, accented letters without an upper
+  // case cell here, digits and signs stay as they are.
+  for (uint8_t c : {uint8_t{0xE1}, uint8_t{0x87}, uint8_t{0x80}, uint8_t{0x82}, uint8_t{'1'}, uint8_t{'@'}, uint8_t{'['}}) {
+    EXPECT_EQ(cp437_upper(c), c) << int{c};
+    EXPECT_EQ(cp437_lower(c), c) << int{c};
+  }
+}
+
 }  // namespace
 }  // namespace dosinst
