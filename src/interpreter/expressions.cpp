@@ -8,27 +8,6 @@ namespace dosinst {
 
 namespace {
 
-bool is_string_function(int16_t t) {
-  switch (t) {
-    case KW_CURDIR: case KW_CURDRIVE: case KW_DRIVE: case KW_EXT: case KW_FILEREAD:
-    case KW_GETENV: case KW_INIREAD: case KW_LABEL: case KW_LOWER: case KW_NAME: case KW_PATH:
-    case KW_SEARCH: case KW_UPPER: case KW_STR: case KW_SCOPY:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_number_function(int16_t t) {
-  switch (t) {
-    case KW_ABS: case KW_DISKFREE: case KW_DISKTOTAL: case KW_DISKUSED: case KW_LEN:
-    case KW_POS: case KW_SIGN: case KW_STRCMP: case KW_FILEEOF: case KW_MEMFREE: case KW_FDDTEST:
-      return true;
-    default:
-      return false;
-  }
-}
-
 int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 int32_t wrap_mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }

@@ -46,4 +46,27 @@ inline constexpr std::array<std::string_view, KEYWORD_COUNT> KEYWORD_NAMES = {
     "modgetprog", "modsetprog", "top", "bottom", "modpath",
 };
 
+// The built-in functions whose value is a string, and those whose value is
+// a number: an expression of that kind may begin with them.
+constexpr bool is_string_function(int16_t token) {
+  switch (token) {
+    case KW_CURDIR: case KW_CURDRIVE: case KW_DRIVE: case KW_EXT: case KW_FILEREAD:
+    case KW_GETENV: case KW_INIREAD: case KW_LABEL: case KW_LOWER: case KW_NAME: case KW_PATH:
+    case KW_SEARCH: case KW_UPPER: case KW_STR: case KW_SCOPY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr bool is_number_function(int16_t token) {
+  switch (token) {
+    case KW_ABS: case KW_DISKFREE: case KW_DISKTOTAL: case KW_DISKUSED: case KW_LEN:
+    case KW_POS: case KW_SIGN: case KW_STRCMP: case KW_FILEEOF: case KW_MEMFREE: case KW_FDDTEST:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace dosinst

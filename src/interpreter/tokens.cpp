@@ -161,11 +161,8 @@ bool Interpreter::starts_number() const {
       return !text_.empty() && text_.back() == '&';
     case TOK_CHAR:
       return is_char('!') || is_char('-') || is_char('(');
-    case KW_ABS: case KW_DISKFREE: case KW_DISKTOTAL: case KW_DISKUSED: case KW_LEN:
-    case KW_POS: case KW_SIGN: case KW_STRCMP: case KW_FILEEOF: case KW_MEMFREE: case KW_FDDTEST:
-      return true;
     default:
-      return false;
+      return is_number_function(token_);
   }
 }
 
@@ -175,12 +172,8 @@ bool Interpreter::starts_string() const {
       return true;
     case TOK_IDENT:
       return text_.empty() || text_.back() != '&';
-    case KW_CURDIR: case KW_CURDRIVE: case KW_DRIVE: case KW_EXT: case KW_FILEREAD:
-    case KW_GETENV: case KW_INIREAD: case KW_LABEL: case KW_LOWER: case KW_NAME: case KW_PATH:
-    case KW_SEARCH: case KW_UPPER: case KW_STR: case KW_SCOPY:
-      return true;
     default:
-      return false;
+      return is_string_function(token_);
   }
 }
 
