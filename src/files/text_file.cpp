@@ -69,19 +69,7 @@ bool TextFile::read_line(std::string& out, size_t max) {
   return !out.empty();
 }
 
-bool TextFile::read_whole_line(std::string& out) {
-  out.clear();
-  for (;;) {
-    const int c = next_char();
-    if (c < 0) {
-      eof_ = true;
-      break;
-    }
-    out.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !out.empty();
-}
+bool TextFile::read_whole_line(std::string& out) { return read_line(out, std::string::npos); }
 
 std::string TextFile::read_raw_rest() {
   std::string rest;
