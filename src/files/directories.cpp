@@ -32,6 +32,16 @@ void report_outcome(Run& run, bool ok, const char* log_label, const char* err_la
   if (!run.interp.gosub_if_label(err_label)) run_error(run, line_form | 20, message, arg.c_str());
 }
 
+// cd, md and rd: the path goes to _p1, then the one DOS call decides
+// between the log and the error label.
+void dos_path_command(Run& run, int (Dos::*call)(const std::string&), const char* log_label, const char* err_label,
+                      uint16_t line_form, const char* message) {
+  const std::string arg = read_path_argument(run);
+  run.interp.set_string_var("_p1", arg);
+  const bool ok = (run.machine.dos.*call)(arg) == doserr::OK;
+  report_outcome(run, ok, log_label, err_label, line_form, message, arg);
+}
+
 std::string current_dir_with_drive(Dos& dos) {
   std::string dir;
   dos.current_dir(0, dir);
@@ -81,12 +91,7 @@ void delete_tree(Dos& dos, const std::string& path) {
   remove_tree(dos, canon);
 }
 
-void cmd_cd(Run& run) {
-  const std::string arg = read_path_argument(run);
-  run.interp.set_string_var("_p1", arg);
-  const bool ok = run.machine.dos.chdir(arg) == doserr::OK;
-  report_outcome(run, ok, "LogChDir", "ErrChDir", ERR_LINE, "RUNTIME: chdir(%s) failed", arg);
-}
+void cmd_cd(Run& run) { dos_path_command(run, &Dos::chdir, "LogChDir", "ErrChDir", ERR_LINE, "RUNTIME: chdir(%s) failed"); }
 
 void cmd_chdrive(Run& run) {
   const std::string arg = read_path_argument(run);
@@ -100,17 +105,11 @@ void cmd_chdrive(Run& run) {
 }
 
 void cmd_md(Run& run) {
-  const std::string arg = read_path_argument(run);
-  run.interp.set_string_var("_p1", arg);
-  const bool ok = run.machine.dos.mkdir(arg) == doserr::OK;
-  report_outcome(run, ok, "LogMkDir", "ErrMkDir", ERR_NEAR_LINE, "RUNTIME: mkdir(%s) failed", arg);
+  dos_path_command(run, &Dos::mkdir, "LogMkDir", "ErrMkDir", ERR_NEAR_LINE, "RUNTIME: mkdir(%s) failed");
 }
 
 void cmd_rd(Run& run) {
-  const std::string arg = read_path_argument(run);
-  run.interp.set_string_var("_p1", arg);
-  const bool ok = run.machine.dos.rmdir(arg) == doserr::OK;
-  report_outcome(run, ok, "LogRmDir", "ErrRmDir", ERR_NEAR_LINE, "RUNTIME: rmdir(%s) failed", arg);
+  dos_path_command(run, &Dos::rmdir, "LogRmDir", "ErrRmDir", ERR_NEAR_LINE, "RUNTIME: rmdir(%s) failed");
 }
 
 void cmd_pushd(Run& run) {
