@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "frontend/glyphs.h"
+#include "platform/cp437.h"
 
 namespace dosinst {
 
@@ -14,7 +14,7 @@ void ConsoleEcho::put(uint8_t c) {
     return;
   }
   std::string u;
-  append_utf8(u, glyph_of(c));
+  append_utf8(u, cp437_glyph(c));
   out_ << u;
   mid_line_ = true;
 }
@@ -34,7 +34,7 @@ void ConsoleEcho::finish() {
 std::string fatal_error_line(const std::string& message) {
   std::string flat;
   for (char c : message) flat += (c == '\n' || c == '\r') ? ' ' : c;
-  return "dosinst: " + glyphs_utf8(flat) + "\n";
+  return "dosinst: " + cp437_glyphs_to_utf8(flat) + "\n";
 }
 
 }  // namespace dosinst

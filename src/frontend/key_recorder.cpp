@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "frontend/glyphs.h"
+#include "platform/cp437.h"
 #include "frontend/key_script.h"
 
 namespace dosinst {
@@ -30,7 +30,7 @@ std::optional<uint8_t> KeyRecorder::text_character(uint16_t word) {
   // Enter, Tab, Esc and Backspace carry control characters and keep
   // their names; 7Fh has no key that types it.
   if (c < 0x20 || c == 0x7F) return std::nullopt;
-  const auto back = cp437_of(glyph_of(c));
+  const auto back = cp437_of_glyph(cp437_glyph(c));
   if (!back || *back != c) return std::nullopt;
   return c;
 }
@@ -94,7 +94,7 @@ void KeyRecorder::flush_text() {
   std::string token = "\"";
   for (char c : text_) {
     if (c == '"' || c == '\\') token += '\\';
-    append_utf8(token, glyph_of(static_cast<uint8_t>(c)));
+    append_utf8(token, cp437_glyph(static_cast<uint8_t>(c)));
   }
   token += '"';
   text_.clear();

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "frontend/glyphs.h"
+#include "platform/cp437.h"
 
 namespace dosinst {
 
@@ -100,7 +100,7 @@ bool text_entries(const std::string& token, std::vector<KeyEntry>& out, std::str
     if (token[i] == '\\') ++i;
     utf8 += token[i];
   }
-  auto cp437 = utf8_to_cp437_text(utf8);
+  auto cp437 = utf8_to_cp437_strict(utf8);
   if (!cp437) {
     error = "text holds a character that code page 437 lacks";
     return false;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "frontend/glyphs.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace dosinst {
@@ -17,7 +17,7 @@ std::string row_text(const uint8_t* row) {
   size_t kept = 0;  // length of `out` up to the last non-blank glyph
   for (int c = 0; c < COLUMNS; ++c) {
     const uint8_t ch = row[c * 2];
-    append_utf8(out, glyph_of(ch));
+    append_utf8(out, cp437_glyph(ch));
     if (ch != ' ' && ch != 0) kept = out.size();
   }
   out.resize(kept);

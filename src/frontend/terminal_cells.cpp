@@ -3,6 +3,7 @@
 #include <curses.h>
 
 #include "frontend/glyphs.h"
+#include "platform/cp437.h"
 
 namespace dosinst {
 
@@ -72,7 +73,7 @@ CellStyle TerminalCells::style(uint8_t a) const {
 void TerminalCells::put(int row, int column, uint8_t character, uint8_t attribute) const {
   const CellStyle st = style(attribute);
   if (utf8_) {
-    wchar_t text[2] = {static_cast<wchar_t>(glyph_of(character)), 0};
+    wchar_t text[2] = {static_cast<wchar_t>(cp437_glyph(character)), 0};
     cchar_t cc;
     setcchar(&cc, text, static_cast<attr_t>(st.attrs), st.pair, nullptr);
     mvadd_wch(row, column, &cc);

@@ -6,7 +6,7 @@
 #include <curses.h>
 #include <term.h>
 
-#include "frontend/glyphs.h"
+#include "platform/cp437.h"
 
 namespace dosinst {
 
@@ -89,7 +89,7 @@ std::optional<uint16_t> TerminalKeys::typed(char32_t c) {
     case 0x08: case 0x7F: return 0x0E08;
     default: break;
   }
-  const auto b = cp437_of(c);
+  const auto b = cp437_of_character(c);
   if (c >= 1 && c < 0x20) return static_cast<uint16_t>(char_scan(static_cast<uint8_t>(c)) << 8 | c);
   if (!b) return std::nullopt;
   return static_cast<uint16_t>(char_scan(*b) << 8 | *b);

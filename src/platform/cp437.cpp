@@ -55,7 +55,9 @@ std::optional<char32_t> sequence_bits(std::string_view text, size_t n) {
   return c;
 }
 
-void put_utf8(std::string& out, char32_t c) {
+}  // namespace
+
+void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -73,7 +75,6 @@ void put_utf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
 
 char32_t cp437_glyph(uint8_t byte) {
   if (byte < 0x20) return LOW_GLYPHS[byte];
@@ -142,7 +143,7 @@ std::string cp437_to_utf8(std::string_view text) {
   out.reserve(text.size());
   for (char ch : text) {
     const uint8_t b = static_cast<uint8_t>(ch);
-    put_utf8(out, b < 0x80 ? static_cast<char32_t>(b) : HIGH_GLYPHS[b - 0x80]);
+    append_utf8(out, b < 0x80 ? static_cast<char32_t>(b) : HIGH_GLYPHS[b - 0x80]);
   }
   return out;
 }
@@ -150,7 +151,7 @@ std::string cp437_to_utf8(std::string_view text) {
 std::string cp437_glyphs_to_utf8(std::string_view cells) {
   std::string out;
   out.reserve(cells.size());
-  for (char ch : cells) put_utf8(out, cp437_glyph(static_cast<uint8_t>(ch)));
+  for (char ch : cells) append_utf8(out, cp437_glyph(static_cast<uint8_t>(ch)));
   return out;
 }
 
@@ -169,6 +170,21 @@ std::string utf8_to_cp437(std::string_view text) {
     i += n;
     if (*c < 0x80) out.push_back(static_cast<char>(*c));
     else out.push_back(static_cast<char>(cp437_of_glyph(*c).value_or('?')));
+  }
+  return out;
+}
+
+std::optional<std::string> utf8_to_cp437_strict(std::string_view utf8) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    size_t length = 1;
+    const auto c = decode_utf8_char(utf8.substr(i), length);
+    if (!c) return std::nullopt;
+    const auto b = cp437_of_character(*c);
+    if (!b) return std::nullopt;
+    out += static_cast<char>(*b);
+    i += length;
   }
   return out;
 }

@@ -40,6 +40,14 @@ std::optional<char32_t> decode_utf8_char(std::string_view text, size_t& length);
 uint8_t cp437_upper(uint8_t c);
 uint8_t cp437_lower(uint8_t c);
 
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t code_point);
+
+// UTF-8 text (typed or scripted) as code page 437 bytes, each character by
+// cp437_of_character; none when a character has no byte or the text is not
+// well-formed UTF-8.
+std::optional<std::string> utf8_to_cp437_strict(std::string_view utf8);
+
 // Text conversion: bytes below 80h stay as they are (line feeds remain line
 // feeds), the others become their UTF-8 characters.
 std::string cp437_to_utf8(std::string_view text);
