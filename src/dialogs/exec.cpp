@@ -9,7 +9,6 @@
 
 #include "dialogs/child_output.h"
 #include "dialogs/child_process.h"
-#include "dialogs/child_signals.h"
 #include "dialogs/messages.h"
 #include "dialogs/program_lookup.h"
 #include "interpreter/run_error.h"
@@ -202,10 +201,6 @@ bool show_chunk(Run& run, ChildOutputFilter& filter, const std::string& raw) {
 void follow_child(Run& run, ChildProcess& child, bool typing, bool visible) {
   Machine& m = run.machine;
   FrontEnd* front = m.front_end();
-  // A terminal notices signals itself (in screen_drawn below); without one
-  // they are noted here, or nothing would end a program that never ends.
-  std::optional<ChildRunSignals> signals;
-  if (!typing) signals.emplace();
   int input_fd = typing ? front->input_fd() : -1;
   ChildOutputFilter filter;
   std::string raw;
@@ -223,7 +218,10 @@ void follow_child(Run& run, ChildProcess& child, bool typing, bool visible) {
     if (front != nullptr && (typing || drawn)) front->screen_drawn(m);
     if (output) fresh_output = true;
     else if (quiet) fresh_output = false;
-    if (signals && signals->pending() != 0) throw ProgramExit{128 + signals->pending()};
+    // A terminating signal ends the run (the program is killed as it
+    // unwinds); a program that never ends is ended so.
+    const volatile std::sig_atomic_t* stop = run.interp.stop_signal;
+    if (stop != nullptr && *stop != 0) throw ProgramExit{128 + *stop};
     if (!w.running) return;
   }
 }

@@ -40,6 +40,7 @@ bool Interpreter::run_label(const std::string& name, int& caller_quit) {
 
 void Interpreter::dispatch_command(int& quit) {
   if (max_steps != 0 && steps >= max_steps) throw ProgramExit{EXIT_MAX_STEPS};
+  if (stop_signal != nullptr && *stop_signal != 0) throw ProgramExit{128 + *stop_signal};
   ++steps;
   if (token_ >= TOK_KEYWORD) {
     if (token_ == KW_QUIT) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -128,6 +129,9 @@ class Interpreter {
   // Counts dispatched commands for --max-steps (0 = no limit).
   uint64_t steps = 0;
   uint64_t max_steps = 0;
+  // A terminating signal noted during the run (see startup/run_signals.h);
+  // null: none is watched. A noted one ends the run before the next command.
+  const volatile std::sig_atomic_t* stop_signal = nullptr;
 
  private:
   // A token scanned once from a position; the script never changes after

@@ -8,6 +8,7 @@
 #include "startup/linked_file.h"
 #include "startup/options.h"
 #include "startup/run.h"
+#include "startup/run_signals.h"
 
 namespace dosinst {
 
@@ -156,7 +157,9 @@ void start_up(Run& run, const std::vector<std::string>& args) {
 template <typename Body>
 int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
   const CommandTable& table = settings.table != nullptr ? *settings.table : command_table();
+  RunSignals signals;
   Run run(machine, table);
+  run.interp.stop_signal = signals.note();
   run.trace = settings.trace;
   run.error_line = settings.error_line;
   run.interp.max_steps = settings.max_steps;

@@ -82,47 +82,86 @@ int wait_for_end(pid_t pid) {
 
 bool process_exists(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
-TEST(Signals, HeadlessRunWaitingForAProgramEndsWithItsChild) {
-  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    TempDir dir;
-    write_endless_program(dir);
-    prepare_files(dir);
-    dir.write("INSTALL.SCR", WRITES + "exec \"C:\\PROG\"\nfilewrite 1 \"nachher\"\nquit\n");
-    const pid_t pid = spawn_dosinst({std::string(DOSINST_BINARY_DIR) + "/dosinst", "--headless", "--drive",
-                                     "C=" + dir.path(), "--screen", dir.path() + "/screen.txt"});
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(wait_for_file(dir, "child.pid"));
-    const pid_t child = std::stoi(dir.read("child.pid"));
-    ASSERT_EQ(kill(pid, sig), 0);
-    const int status = wait_for_end(pid);
-    const bool child_left = process_exists(child);
-    if (child_left) kill(child, SIGKILL);
-    EXPECT_FALSE(child_left) << "the program was left running";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
-    expect_files_whole(dir);
-    EXPECT_TRUE(dir.exists("screen.txt"));
+// Marks the moment the run has reached its endless part.
+const std::string MARK = "fileopen 2 \"C:\\MARK.TXT\"\nfilewrite 2 \"da\"\nfileclose 2\n";
+
+struct EndlessCase {
+  const char* name;
+  std::string script;     // after WRITES
+  std::string reached;    // host file that shows the run got there
+  bool has_child;         // child.pid names the program's process
+};
+
+const EndlessCase ENDLESS[] = {
+    {"waiting for a program that never ends", "exec \"C:\\PROG\"\nfilewrite 1 \"nachher\"\nquit\n", "child.pid", true},
+    {"caught in an endless loop", MARK + "while 1\nendwhile\nquit\n", "MARK.TXT", false},
+    {"caught in an endless goto loop", MARK + ":oben\ngoto 'oben'\n", "MARK.TXT", false},
+};
+
+TEST(Signals, HeadlessRunEndsWith128PlusTheSignalAfterItsTerminationSteps) {
+  for (const EndlessCase& c : ENDLESS) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(sig));
+      TempDir dir;
+      write_endless_program(dir);
+      prepare_files(dir);
+      dir.write("INSTALL.SCR", WRITES + c.script);
+      const pid_t pid = spawn_dosinst({std::string(DOSINST_BINARY_DIR) + "/dosinst", "--headless", "--drive",
+                                       "C=" + dir.path(), "--screen", dir.path() + "/screen.txt"});
+      ASSERT_GT(pid, 0);
+      if (!wait_for_file(dir, c.reached)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the run did not get to " << c.reached;
+      }
+      const pid_t child = c.has_child ? std::stoi(dir.read("child.pid")) : -1;
+      ASSERT_EQ(kill(pid, sig), 0);
+      const int status = wait_for_end(pid);
+      if (c.has_child) {
+        const bool child_left = process_exists(child);
+        if (child_left) kill(child, SIGKILL);
+        EXPECT_FALSE(child_left) << "the program was left running";
+      }
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+      expect_files_whole(dir);
+      EXPECT_TRUE(dir.exists("screen.txt"));
+    }
   }
 }
 
-TEST(Signals, TerminalRunInADialogEndsWithFilesWholeAndTheTerminalRestored) {
-  for (const int sig : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    TempDir dir;
-    prepare_files(dir);
-    dir.write("INSTALL.SCR", WRITES + "msg \"Frage\" \"Weiter?\" msgopt \"j\" \" ~J~a \" ja endmsg\n:ja\n"
-                                      "filewrite 1 \"nachher\"\nquit\n");
-    TmuxPane pane(dosinst_in_pane(dir, ""));
-    ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
-    ASSERT_TRUE(pane.wait_for("Weiter?")) << pane.capture();
-    ASSERT_TRUE(wait_for_file(dir, "pid.txt"));
-    ASSERT_EQ(kill(std::stoi(dir.read("pid.txt")), sig), 0);
-    ASSERT_TRUE(wait_for_file(dir, "exit.txt")) << pane.capture();
-    EXPECT_EQ(pane_exit_code(dir), 128 + sig);
-    EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
-    EXPECT_FALSE(pane.alternate_screen());
-    expect_files_whole(dir);
+struct TerminalCase {
+  const char* name;
+  std::string script;  // after WRITES
+  std::string shown;   // on the screen once the run is there
+};
+
+TEST(Signals, TerminalRunEndsWithFilesWholeAndTheTerminalRestored) {
+  const TerminalCase cases[] = {
+      {"waiting in a dialog", "msg \"Frage\" \"Weiter?\" msgopt \"j\" \" ~J~a \" ja endmsg\n:ja\nquit\n", "Weiter?"},
+      {"caught in an endless loop", "back \"Schleife\" \"1\" \"unten\"\nwhile 1\nendwhile\nquit\n", "Schleife"},
+  };
+  for (const TerminalCase& c : cases) {
+    for (const int sig : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(sig));
+      TempDir dir;
+      prepare_files(dir);
+      dir.write("INSTALL.SCR", WRITES + c.script);
+      TmuxPane pane(dosinst_in_pane(dir, ""));
+      ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
+      ASSERT_TRUE(pane.wait_for(c.shown)) << pane.capture();
+      ASSERT_TRUE(wait_for_file(dir, "pid.txt"));
+      const pid_t pid = std::stoi(dir.read("pid.txt"));
+      ASSERT_EQ(kill(pid, sig), 0);
+      if (!wait_for_file(dir, "exit.txt")) {
+        kill(pid, SIGKILL);
+        FAIL() << "dosinst did not end after the signal\n" << pane.capture();
+      }
+      EXPECT_EQ(pane_exit_code(dir), 128 + sig);
+      EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
+      EXPECT_FALSE(pane.alternate_screen());
+      expect_files_whole(dir);
+    }
   }
 }
 
