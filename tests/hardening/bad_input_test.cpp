@@ -102,6 +102,7 @@ struct GarbageCase {
   std::string script;
   int code;          // -1: any of the codes a run can end with
   std::string text;  // part of standard output or error ("" for no check)
+  std::vector<std::string> args = {};
 };
 
 TEST(BadInput, GarbageAsAScript) {
@@ -118,10 +119,14 @@ TEST(BadInput, GarbageAsAScript) {
       {"random script-like text 1", noise(3, 4000, script_chars), -1, ""},
       {"random script-like text 2", noise(4, 4000, script_chars), -1, ""},
       {"random script-like text 3", noise(5, 12000, script_chars), -1, ""},
+      {"random bytes traced by the scanner", noise(6, 3000), -1, "", {"--env", "DEBUG=1"}},
+      {"random script-like text traced", noise(7, 3000, script_chars), -1, "", {"--env", "DEBUG=1"}},
   };
   for (const GarbageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r = run_script(c.script, "", {"--max-steps", "20000"});
+    std::vector<std::string> args = {"--max-steps", "20000"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_script(c.script, "", args);
     if (c.code >= 0) {
       EXPECT_EQ(r.exit_code, c.code) << r.err;
     } else {
