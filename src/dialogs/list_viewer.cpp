@@ -161,8 +161,11 @@ void cmd_list(Run& run) {
   const std::string name = in.string_argument();
   int width = DEFAULT_WIDTH, height = DEFAULT_HEIGHT;
   if (in.starts_number()) {
-    width = in.number_expression();
-    height = in.number_expression();
+    // 16-bit, as every window size of the screen driver: a larger one
+    // would overflow the window's sums and ask for a line table of
+    // billions of empty rows.
+    width = static_cast<int16_t>(in.number_expression());
+    height = static_cast<int16_t>(in.number_expression());
   }
   LinkedFile file;
   linked_open(run, name, file);

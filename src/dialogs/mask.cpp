@@ -19,11 +19,15 @@ struct ItemPosition {
   int x, y;
 };
 
+// Window and item numbers are 16-bit in the screen driver's arguments, as
+// for the echo window; so no position or size can overflow a sum.
+int16_t window_number(Interpreter& in) { return static_cast<int16_t>(in.number_expression()); }
+
 // Every item starts with its keyword, then column and row.
 ItemPosition read_position(Interpreter& in) {
   in.next_token();
-  const int x = in.number_expression();
-  const int y = in.number_expression();
+  const int x = window_number(in);
+  const int y = window_number(in);
   return {x, y};
 }
 
@@ -43,7 +47,7 @@ void read_field(Run& run) {
   Interpreter& in = run.interp;
   const ItemPosition p = read_position(in);
   const std::string name = in.string_argument();
-  const int length = in.number_expression();
+  const int length = window_number(in);
   std::string tmpl = in.starts_string() ? in.string_argument() : std::to_string(length) + "T";
   std::string& value = in.string_var_ref(name);
   run.levels.add(std::make_unique<MaskField>(run.screen, run.templates, p.x, p.y, length, std::move(tmpl), value));
@@ -116,12 +120,12 @@ void cmd_mask(Run& run) {
   int x = 0, y = 0;
   if (in.token() == KW_POS) {
     in.next_token();
-    x = in.number_expression();
-    y = in.number_expression();
+    x = window_number(in);
+    y = window_number(in);
     placed = true;
   }
-  const int w = in.number_expression();
-  const int h = in.number_expression();
+  const int w = window_number(in);
+  const int h = window_number(in);
   if (!placed) {
     x = (78 - w) / 2;
     y = (25 - h) / 2;

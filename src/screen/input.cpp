@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/machine.h"
+#include "platform/program_exit.h"
 
 namespace dosinst {
 
@@ -77,6 +78,7 @@ void Input::wait_ticks(int32_t count) {
   uint32_t last = m_.read_ticks();
   int64_t elapsed = 0;
   while (elapsed < count) {
+    if (stop_signal != nullptr && *stop_signal != 0) throw ProgramExit{128 + *stop_signal};
     const uint32_t now = m_.read_ticks();
     if (now >= last)
       elapsed += now - last;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,6 +50,10 @@ class Input {
   std::function<bool(int index)> hotkey_hook;
   std::array<HotKey, 8> hotkeys{};
   int hotkey_count = 0;
+
+  // A terminating signal noted during the run (startup/run_signals.h);
+  // a long wait for ticks ends the run on it. Null: none is watched.
+  const volatile std::sig_atomic_t* stop_signal = nullptr;
 
  private:
   Machine& m_;

@@ -13,6 +13,13 @@ volatile std::sig_atomic_t noted_signal = 0;
 struct sigaction previous[NSIG];
 
 void note_signal(int sig, siginfo_t* info, void* context) {
+  // A second signal while the first has not ended the run yet (something
+  // that does not look at the note is running) ends the program at once.
+  if (noted_signal != 0) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
   noted_signal = sig;
   const struct sigaction& p = previous[sig];
   if ((p.sa_flags & SA_SIGINFO) != 0) {

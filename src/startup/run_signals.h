@@ -8,7 +8,8 @@
 // leaving a running program behind and written data unflushed.
 //
 // A handler that was installed before (the terminal front end's, a fuzzer's)
-// still runs after the note. A signal handler can reach no object, so the
+// still runs after the note. A second signal before the run has ended
+// ends the program at once, as without this. A signal handler can reach no object, so the
 // note lives in this unit's static storage; one object at a time sets it up.
 #pragma once
 

@@ -160,6 +160,7 @@ int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
   RunSignals signals;
   Run run(machine, table);
   run.interp.stop_signal = signals.note();
+  run.input.stop_signal = signals.note();
   run.trace = settings.trace;
   run.error_line = settings.error_line;
   run.interp.max_steps = settings.max_steps;

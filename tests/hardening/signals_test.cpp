@@ -96,6 +96,7 @@ const EndlessCase ENDLESS[] = {
     {"waiting for a program that never ends", "exec \"C:\\PROG\"\nfilewrite 1 \"nachher\"\nquit\n", "child.pid", true},
     {"caught in an endless loop", MARK + "while 1\nendwhile\nquit\n", "MARK.TXT", false},
     {"caught in an endless goto loop", MARK + ":oben\ngoto 'oben'\n", "MARK.TXT", false},
+    {"in a tone of endless length", MARK + "beep 440 2147483647\nquit\n", "MARK.TXT", false},
 };
 
 TEST(Signals, HeadlessRunEndsWith128PlusTheSignalAfterItsTerminationSteps) {
