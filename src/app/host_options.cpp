@@ -193,16 +193,16 @@ bool parse_host_options(const std::vector<std::string>& argv, HostOptions& out, 
     }
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    const OptionSpec* spec = find_option(name);
-    if (!spec) {
+    const OptionSpec* option = find_option(name);
+    if (!option) {
       error = "unknown host option '" + arg + "' (see --help)";
       return false;
     }
     std::string value;
     if (eq != std::string::npos) {
-      if (!spec->takes_value) { error = "--" + name + " takes no value"; return false; }
+      if (!option->takes_value) { error = "--" + name + " takes no value"; return false; }
       value = arg.substr(eq + 1);
-    } else if (spec->takes_value) {
+    } else if (option->takes_value) {
       if (i + 1 >= argv.size()) { error = "--" + name + " needs a value"; return false; }
       value = argv[++i];
     }

@@ -26,14 +26,14 @@ std::vector<char*> c_strings(const std::vector<std::string>& v) {
 
 // In the new process, before the program image replaces it: only calls
 // that are safe between fork and exec.
-[[noreturn]] void exec_child(const ChildSpec& spec, char* const* argv, char* const* envp, int report_fd) {
+[[noreturn]] void exec_child(const ChildSpec& command, char* const* argv, char* const* envp, int report_fd) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (!spec.terminal_input) {
+  if (!command.terminal_input) {
     const int null_fd = open("/dev/null", O_RDONLY);
     if (null_fd >= 0) {
       dup2(null_fd, STDIN_FILENO);
@@ -41,9 +41,9 @@ std::vector<char*> c_strings(const std::vector<std::string>& v) {
     }
   }
   int error = 0;
-  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) error = errno;
+  if (!command.cwd.empty() && chdir(command.cwd.c_str()) != 0) error = errno;
   if (error == 0) {
-    execve(spec.path.c_str(), argv, envp);
+    execve(command.path.c_str(), argv, envp);
     error = errno;
   }
   ssize_t ignored = write(report_fd, &error, sizeof error);
@@ -69,9 +69,9 @@ void ChildProcess::close_master() {
   master_ = -1;
 }
 
-bool ChildProcess::start(const ChildSpec& spec, std::string& error) {
-  std::vector<char*> argv = c_strings(spec.argv);
-  std::vector<char*> envp = c_strings(spec.env);
+bool ChildProcess::start(const ChildSpec& command, std::string& error) {
+  std::vector<char*> argv = c_strings(command.argv);
+  std::vector<char*> envp = c_strings(command.env);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     error = std::strerror(errno);
@@ -90,7 +90,7 @@ bool ChildProcess::start(const ChildSpec& spec, std::string& error) {
   }
   if (pid == 0) {
     close(report[0]);
-    exec_child(spec, argv.data(), envp.data(), report[1]);
+    exec_child(command, argv.data(), envp.data(), report[1]);
   }
   close(report[1]);
   pid_ = pid;

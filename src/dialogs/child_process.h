@@ -28,7 +28,7 @@ class ChildProcess {
 
   // Starts the program; false with a reason when it could not be started
   // (the program image was not executed at all).
-  bool start(const ChildSpec& spec, std::string& error);
+  bool start(const ChildSpec& command, std::string& error);
 
   // What one wait saw.
   struct Waited {

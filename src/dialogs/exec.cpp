@@ -92,7 +92,7 @@ std::string working_folder(const Dos& dos) {
 
 // The command that starts the program: the program itself, or the DOS
 // runner with the program's host path in front of the arguments.
-bool build_command(Run& run, const ExecArguments& a, ChildSpec& spec, std::string& program_host) {
+bool build_command(Run& run, const ExecArguments& a, ChildSpec& command, std::string& program_host) {
   const std::optional<std::string> found = find_program(run.machine.dos, a.program, host_search_path());
   if (!found) return false;
   program_host = *found;
@@ -103,17 +103,17 @@ bool build_command(Run& run, const ExecArguments& a, ChildSpec& spec, std::strin
     std::optional<std::string> runner_path = runner[0];
     if (runner[0].find('/') == std::string::npos) runner_path = find_on_host_path(runner[0], host_search_path());
     if (!runner_path) return false;
-    spec.path = *runner_path;
-    spec.argv = runner;
-    spec.argv.push_back(*found);
+    command.path = *runner_path;
+    command.argv = runner;
+    command.argv.push_back(*found);
   } else {
     if (access(found->c_str(), X_OK) != 0) return false;
-    spec.path = *found;
-    spec.argv = {*found};
+    command.path = *found;
+    command.argv = {*found};
   }
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.env = child_environment();
-  spec.cwd = working_folder(run.machine.dos);
+  command.argv.insert(command.argv.end(), args.begin(), args.end());
+  command.env = child_environment();
+  command.cwd = working_folder(run.machine.dos);
   return true;
 }
 
@@ -229,17 +229,17 @@ void follow_child(Run& run, ChildProcess& child, bool typing, bool visible) {
 // Runs the program to its end. Returns the DOS return code, or none when
 // the program could not be started.
 std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible) {
-  ChildSpec spec;
+  ChildSpec command;
   std::string program_host;
-  if (!build_command(run, a, spec, program_host)) return std::nullopt;
+  if (!build_command(run, a, command, program_host)) return std::nullopt;
   Machine& m = run.machine;
   const bool typing = interactive(m) && m.front_end() != nullptr;
-  spec.terminal_input = typing;
+  command.terminal_input = typing;
   // The program finds every byte written through open DOS handles.
   m.dos.host_files_changed();
   ChildProcess child;
   std::string error;
-  if (!child.start(spec, error)) return std::nullopt;
+  if (!child.start(command, error)) return std::nullopt;
   // In a terminal the front end takes the screen now if nothing had taken
   // it yet, so that typed keys reach the program from the start.
   if (typing) {
