@@ -208,10 +208,12 @@ void Screen::open_window(int x, int y, int width, int height, uint8_t attribute)
   read_cells(1, 1, SCREEN_COLUMNS, SCREEN_ROWS, s.cells.data());
   ++depth_;
 
-  x = std::max(x, 1);
-  y = std::max(y, 1);
-  width = std::max(width, 1);
-  height = std::max(height, 1);
+  // The arguments are 16-bit numbers; anything wider is clamped to them
+  // first, so that the sums below cannot overflow.
+  x = std::clamp(x, 1, INT16_MAX);
+  y = std::clamp(y, 1, INT16_MAX);
+  width = std::clamp(width, 1, INT16_MAX);
+  height = std::clamp(height, 1, INT16_MAX);
   if (x + width > SCREEN_COLUMNS + 1) width = SCREEN_COLUMNS - x;
   if (y + height > SCREEN_ROWS + 1) height = SCREEN_ROWS - y;
   left_ = x - 1;

@@ -3,6 +3,8 @@
 // the screen for a fifth ends the run with its fatal error.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "interpreter/harness.h"
 #include "support/headless_run.h"
 
@@ -59,6 +61,25 @@ TEST(Windows, AFifthEndsTheRunWithItsError) {
   EXPECT_EQ(h.error_line, "dosinst: N\xC3\xA4he Zeile 1: RUNTIME: too many windows");
   // The error's own box was shown above the four and closed again.
   EXPECT_EQ(h.run.screen.window_depth(), 4);
+}
+
+TEST(Windows, OpenedWithNumbersBeyond16BitsStaysOnTheScreen) {
+  Harness h;
+  h.load("quit\n");
+  struct Box {
+    int x, y, width, height;
+  };
+  const Box boxes[] = {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+                       {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+                       {1, 1, INT32_MAX, INT32_MAX},
+                       {INT32_MAX - 1, 3, 2, INT32_MAX}};
+  for (const Box& b : boxes) {
+    h.run.screen.open_window(b.x, b.y, b.width, b.height, 0x1F);
+    EXPECT_EQ(h.run.screen.window_depth(), 1);
+    h.run.screen.put_chars(1, 1, 'x', 80);
+    h.run.screen.close_window();
+  }
+  EXPECT_EQ(h.run.screen.window_depth(), 0);
 }
 
 }  // namespace
