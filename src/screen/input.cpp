@@ -76,6 +76,13 @@ MouseState Input::mouse_state() {
 void Input::wait_ticks(int32_t count) {
   if (count <= 0) return;
   uint32_t last = m_.read_ticks();
+  // A virtual clock moves only when asked to: the whole wait is one step,
+  // so that even a tone of years costs nothing headless.
+  if (m_.virtual_clock()) {
+    m_.advance_ticks(static_cast<uint32_t>(count));
+    m_.read_ticks();
+    return;
+  }
   int64_t elapsed = 0;
   while (elapsed < count) {
     if (stop_signal != nullptr && *stop_signal != 0) throw ProgramExit{128 + *stop_signal};

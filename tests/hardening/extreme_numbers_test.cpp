@@ -48,6 +48,8 @@ TEST(ExtremeNumbers, CommandsStayDefined) {
       {"list of the largest size", "list \"C:\\L.TXT\" " + MAX + " " + MAX + "\n", 0},
       {"list of the smallest size", "list \"C:\\L.TXT\" " + MIN + " " + MIN + "\n", 0},
       {"tone of the smallest duration", "beep 65535 " + MIN + "\n", 0},
+      // On the virtual clock a wait is one step, however long.
+      {"tone and pause of the largest duration", "beep 440 " + MAX + " 18 " + MAX + "\n", 0},
       {"hot key of the largest codes", "hotkey " + MAX + " " + MAX + " \"x\"\n", 0},
       {"scopy beyond every end", "let a = scopy(\"abc\", " + MAX + ", " + MAX + ")\nlet b = scopy(\"abc\", " + MIN +
                                      ", " + MIN + ")\n", 0},

@@ -96,7 +96,6 @@ const EndlessCase ENDLESS[] = {
     {"waiting for a program that never ends", "exec \"C:\\PROG\"\nfilewrite 1 \"nachher\"\nquit\n", "child.pid", true},
     {"caught in an endless loop", MARK + "while 1\nendwhile\nquit\n", "MARK.TXT", false},
     {"caught in an endless goto loop", MARK + ":oben\ngoto 'oben'\n", "MARK.TXT", false},
-    {"in a tone of endless length", MARK + "beep 440 2147483647\nquit\n", "MARK.TXT", false},
 };
 
 TEST(Signals, HeadlessRunEndsWith128PlusTheSignalAfterItsTerminationSteps) {
@@ -141,6 +140,7 @@ TEST(Signals, TerminalRunEndsWithFilesWholeAndTheTerminalRestored) {
   const TerminalCase cases[] = {
       {"waiting in a dialog", "msg \"Frage\" \"Weiter?\" msgopt \"j\" \" ~J~a \" ja endmsg\n:ja\nquit\n", "Weiter?"},
       {"caught in an endless loop", "back \"Schleife\" \"1\" \"unten\"\nwhile 1\nendwhile\nquit\n", "Schleife"},
+      {"in a pause of years", "back \"Pause\" \"1\" \"unten\"\nbeep 18 2147483647\nquit\n", "Pause"},
   };
   for (const TerminalCase& c : cases) {
     for (const int sig : {SIGTERM, SIGHUP}) {
