@@ -226,5 +226,35 @@ TEST(BadInput, BrokenRecordChains) {
   }
 }
 
+// Commands that read linked records meet the broken chains too.
+TEST(BadInput, LinkedNamesOnALoopingChain) {
+  struct Case {
+    const char* script;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"list \":NOPE.TXT\"\nquit\n", 20, "RUNTIME: list(:NOPE.TXT) failed"},
+      {"extract \":NOPE.AR\" \"C:\\\"\nquit\n", 10, "UNPACK: Can't find linked NOPE.AR"},
+      {"list \":NOPE.TXT\"\nquit\n:ErrList\necho _p1\nreturn\n", 0, ""},
+  };
+  const uint32_t second = 512 + HEADER + 3;
+  const std::string looping = mz_stub() + record(second, "A.DAT", "abc") + record(512, "B.DAT", "xyz");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TempDir dir;
+    dir.write("INSTALL.EXE", looping);
+    dir.write("INSTALL.SCR", c.script);
+    const RunResult r = run_dosinst(
+        {"--drive", "C=" + dir.path(), "--program", (std::filesystem::path(dir.path()) / "INSTALL.EXE").string()});
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dosinst::test
