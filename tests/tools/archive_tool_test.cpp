@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::quoted;
+using test::expect_tool_answers;
 using test::run_shell;
 
 std::string tool(const std::string& args) { return test::archive_tool() + " " + args; }
@@ -104,12 +105,7 @@ TEST(ArchiveTool, ErrorsAndExitCodes) {
   bad_sum[1] = static_cast<char>(bad_sum[1] + 1);
   test::spit(d / "SUM.AR", bad_sum);
 
-  struct Case {
-    const char* args;
-    int exit_code;
-    const char* says;
-  };
-  const Case cases[] = {
+  expect_tool_answers(d.string(), tool, {
       {"--help", 0, "usage: dosinst-archive"},
       {"", 2, "usage: dosinst-archive"},
       {"q GOOD.AR", 2, "unknown command"},
@@ -120,12 +116,7 @@ TEST(ArchiveTool, ErrorsAndExitCodes) {
       {"t SUM.AR", 1, "header sum error"},
       {"x GOOD.AR NODIR", 1, "NODIR: not a directory"},
       {"t GOOD.AR", 0, "A.TXT: OK"},
-  };
-  for (const Case& c : cases) {
-    auto r = run_shell("cd " + quoted(d.string()) + " && " + tool(c.args));
-    EXPECT_EQ(r.exit_code, c.exit_code) << c.args << ": " << r.output;
-    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
-  }
+  });
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::quoted;
+using test::expect_tool_answers;
 using test::run_shell;
 
 std::string tool(const std::string& args) { return test::records_tool() + " " + args; }
@@ -106,12 +107,7 @@ TEST(RecordsTool, ErrorsAndExitCodes) {
   std::string junk = test::slurp(d / "P.EXE").substr(0, 512) + "junk behind the program";
   test::spit(d / "JUNK.EXE", junk);
 
-  struct Case {
-    const char* args;
-    int exit_code;
-    const char* says;
-  };
-  const Case cases[] = {
+  expect_tool_answers(d.string(), tool, {
       {"--help", 0, "usage: dosinst-records"},
       {"", 2, "usage: dosinst-records"},
       {"frobnicate P.EXE", 2, "unknown command"},
@@ -125,12 +121,7 @@ TEST(RecordsTool, ErrorsAndExitCodes) {
       {"extract P.EXE nosuch", 1, "no record named nosuch"},
       {"list MISSING.EXE", 1, "cannot read"},
       {"list P.EXE", 0, "one\t4\tplain\t@512"},
-  };
-  for (const Case& c : cases) {
-    auto r = run_shell("cd " + quoted(d.string()) + " && " + tool(c.args));
-    EXPECT_EQ(r.exit_code, c.exit_code) << c.args << ": " << r.output;
-    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
-  }
+  });
 }
 
 }  // namespace

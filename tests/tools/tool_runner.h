@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace dosinst::test {
 
@@ -76,6 +79,24 @@ inline std::string relabel(std::string a, bool to_peer) {
     pos += 2 + size + packed;
   }
   return a;
+}
+
+// One command line of a tool and what it must answer.
+struct ToolCase {
+  const char* args;
+  int exit_code;
+  const char* says;  // a part of its output
+};
+
+// Runs each case in `dir` through `tool` (which turns the arguments into
+// the full command) and checks exit code and output.
+template <typename Tool>
+void expect_tool_answers(const std::string& dir, Tool tool, const std::vector<ToolCase>& cases) {
+  for (const ToolCase& c : cases) {
+    auto r = run_shell("cd " + quoted(dir) + " && " + tool(c.args));
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args << ": " << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+  }
 }
 
 }  // namespace dosinst::test
