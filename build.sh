@@ -6,12 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libncurses-dev
-          clang libclang-rt-14-dev tmux lhasa jlha-utils attr dash)
+# What building and running the demo needs; the tests need the second list too.
+demo_packages=(cmake g++ make pkg-config libncurses-dev nasm)
+test_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev tmux lhasa
+               jlha-utils attr dash dosbox mtools dosfstools chromium)
 
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -55,18 +57,18 @@ run_fuzz_briefly() {
 
 case "${1:-}" in
   demo)
-    install_missing
+    install_missing "${demo_packages[@]}"
     build_release
     exec examples/run-demo.sh build-release
     ;;
   test)
-    install_missing
+    install_missing "${demo_packages[@]}" "${test_packages[@]}"
     build_tests
     (cd build && ctest --output-on-failure -j"$jobs")
     if [ -f tests/fuzz/CMakeLists.txt ]; then run_fuzz_briefly; fi
     ;;
   build)
-    install_missing
+    install_missing "${demo_packages[@]}" "${test_packages[@]}"
     build_tests
     build_release
     ;;
