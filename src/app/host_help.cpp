@@ -49,6 +49,10 @@ Host options:
   --dos-runner CMD   run DOS programs (MZ or .COM) started by the exec
                      commands through CMD, with the program's host path and
                      its arguments added; without it they fail to start
+  --scramble-key M,A read every scrambled record with the pair M,A (the key of
+                     byte p is the low byte of p * M + A; decimal or 0x hex).
+                     Without it our own pair is used when it fits, else the
+                     pair is recovered from each record
   --help             this text
   --version          the version
 

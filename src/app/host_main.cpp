@@ -60,12 +60,21 @@ void enter_start_directory(Machine& m, const HostSetup& setup) {
   if (!setup.current_dir.empty()) m.dos.chdir("\\" + setup.current_dir);
 }
 
-RunSettings run_settings(const HostOptions& o, std::ostream& out) {
+// `notes` collects the lines for standard error: written at once when
+// headless, after the screen is given back in a terminal.
+RunSettings run_settings(const HostOptions& o, std::ostream& out, std::vector<std::string>& notes) {
   RunSettings s;
   s.max_steps = o.max_steps;
   s.dos_runner = o.dos_runner;
   s.trace = [&out](char c) { out.put(c); };
+  s.host_note = [&notes](const std::string& line) { notes.push_back(line); };
+  s.scramble_key = o.scramble_key;
   return s;
+}
+
+void write_notes(std::ostream& err, const std::vector<std::string>& notes) {
+  for (const std::string& line : notes) err << line << "\n";
+  err.flush();
 }
 
 int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std::ostream& err) {
@@ -87,7 +96,9 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   enter_start_directory(m, setup);
   HeadlessFrontEnd front(std::move(keys), screen.get(), o.screen_attrs, out, err);
   m.set_front_end(&front);
-  const int code = run_program(m, o.installer_args, run_settings(o, out));
+  std::vector<std::string> notes;
+  const int code = run_program(m, o.installer_args, run_settings(o, out, notes));
+  write_notes(err, notes);
   front.finish(m);
   m.set_front_end(nullptr);
   out.flush();
@@ -120,8 +131,10 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   if (record) front.record_to(*record);
   m.set_front_end(&front);
-  int code = run_program(m, o.installer_args, run_settings(o, out));
+  std::vector<std::string> notes;
+  int code = run_program(m, o.installer_args, run_settings(o, out, notes));
   code = front.finish(m, code, screen.get(), o.screen_attrs);
+  write_notes(err, notes);
   m.set_front_end(nullptr);
   return code;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "screen/templates.h"
+#include "startup/scramble_key.h"
 
 namespace dosinst {
 
@@ -41,6 +43,14 @@ struct Run {
   // Receives the one-line copy of a fatal run-time error (UTF-8, without
   // line end) for the host's standard error; empty: no copy.
   std::function<void(const std::string&)> error_line;
+  // Lines for the host's standard error that are no run-time error (UTF-8,
+  // without line end); empty: dropped.
+  std::function<void(const std::string&)> host_note;
+  // The scrambling pair --scramble-key forces for every record, and the one
+  // found for the program's script, which records that read as no text
+  // (archives) are unscrambled with.
+  std::optional<scramble::KeyPair> forced_key;
+  std::optional<scramble::KeyPair> program_key;
 };
 
 }  // namespace dosinst

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "startup/scramble_key.h"
 
 namespace dosinst {
 
@@ -22,6 +25,12 @@ struct RunSettings {
   // One-line copy of a fatal run-time error, UTF-8 without line end
   // ("dosinst: Zeile 3: RUNTIME: ..."), for standard error.
   std::function<void(const std::string&)> error_line;
+  // Other lines for standard error (UTF-8, without line end): the pairs
+  // tried when no scrambling pair fits the script.
+  std::function<void(const std::string&)> host_note;
+  // --scramble-key: the pair every scrambled record is read with; unset:
+  // our own pair when it fits, else the one recovered from the record.
+  std::optional<scramble::KeyPair> scramble_key;
   // The commands and functions; null: every command of the system.
   const CommandTable* table = nullptr;
 };
