@@ -14,8 +14,7 @@ void Interpreter::load_script(std::string text) {
     run_.screen.write_format("ERROR: Script contains too many lines.\n");
     throw ProgramExit{10};
   }
-  cache_.assign(script_.size(), CachedToken{});
-  current_entry_ = nullptr;
+  prescan();
 }
 
 uint16_t Interpreter::line_count() const { return static_cast<uint16_t>(lines_.size()); }
