@@ -73,7 +73,7 @@ void Interpreter::dispatch_command(int& quit) {
   } else if (token_ == TOK_END) {
     run_error(run_, 0x20A, "RUNTIME: run over last line");
   }
-  run_error_noting(run_, found_note(token_, text_), 0x10A, "RUNTIME: command expected");
+  run_error_noting(run_, found_note(token_, text()), 0x10A, "RUNTIME: command expected");
 }
 
 void Interpreter::run_command_loop() {
