@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/change_log.h"
+#include "app/command_table.h"
 #include "app/host_help.h"
 #include "app/host_options.h"
 #include "app/host_setup.h"
@@ -43,7 +44,9 @@ bool read_key_script(const std::string& file, KeyScript& keys, std::string& erro
     s << in.rdbuf();
     text = s.str();
   }
-  return parse_key_script(text, keys, error);
+  if (!parse_key_script(text, keys, error)) return false;
+  keys.name = file;
+  return true;
 }
 
 // The change log of --log, or null without the option; false when the
@@ -87,7 +90,7 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   enter_start_directory(m, setup);
   HeadlessFrontEnd front(std::move(keys), screen.get(), o.screen_attrs, out, err);
   m.set_front_end(&front);
-  const int code = run_program(m, o.installer_args, run_settings(o, out));
+  const int code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
   front.finish(m);
   m.set_front_end(nullptr);
   out.flush();
@@ -120,7 +123,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   if (record) front.record_to(*record);
   m.set_front_end(&front);
-  int code = run_program(m, o.installer_args, run_settings(o, out));
+  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
   code = front.finish(m, code, screen.get(), o.screen_attrs);
   m.set_front_end(nullptr);
   return code;

@@ -2,6 +2,7 @@
 // shared by subroutines and loops, and the label calls other commands use.
 #include "interpreter/interpreter.h"
 #include "interpreter/run_error.h"
+#include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "startup/run.h"
 
@@ -42,6 +43,7 @@ void Interpreter::dispatch_command(int& quit) {
   if (max_steps != 0 && steps >= max_steps) throw ProgramExit{EXIT_MAX_STEPS};
   if (stop_signal != nullptr && *stop_signal != 0) throw ProgramExit{128 + *stop_signal};
   ++steps;
+  run_.machine.command_began();
   if (token_ >= TOK_KEYWORD) {
     if (token_ == KW_QUIT) {
       quit = 1;
