@@ -45,10 +45,8 @@ bool HeadlessFrontEnd::screen_shows(Machine& m, const std::string& text) {
 
 void HeadlessFrontEnd::check_expectation(Machine& m, const KeyEntry& e) {
   if (screen_shows(m, e.text)) return;
-  console_.finish();
-  err_ << "dosinst: " << (keys_.name.empty() ? "-" : keys_.name) << ":" << e.line << ": expected \""
-       << cp437_to_utf8(e.text) << "\" on the screen\n";
-  err_.flush();
+  notice((keys_.name.empty() ? "-" : keys_.name) + ":" + std::to_string(e.line) + ": expected \"" +
+         cp437_to_utf8(e.text) + "\" on the screen");
   throw ProgramExit{EXIT_EXPECTATION_FAILED};
 }
 
@@ -135,7 +133,7 @@ void HeadlessFrontEnd::fatal_error(Machine& /*m*/, const std::string& message) {
   err_.flush();
 }
 
-void HeadlessFrontEnd::keys_ran_out(Machine& /*m*/, const std::string& line) {
+void HeadlessFrontEnd::notice(const std::string& line) {
   console_.finish();
   err_ << "dosinst: " << line << "\n";
   err_.flush();

@@ -28,7 +28,7 @@ class HeadlessFrontEnd : public FrontEnd {
   void screen_drawn(Machine& m) override;
   void fatal_error(Machine& m, const std::string& message) override;
   void command_began(Machine& m) override;
-  void keys_ran_out(Machine& m, const std::string& line) override;
+  void notice(const std::string& line) override;
 
   // The snapshot written when the program has ended.
   void finish(Machine& m);

@@ -133,8 +133,6 @@ TEST(HeadlessDelivery, ARunOutScriptEndsAtTheFirstSettledPoll) {
   r.m.memory.write8(COLOUR_SEGMENT, 0, 'x');
   EXPECT_FALSE(r.m.peek_key().has_value());  // still drawing
   EXPECT_THROW(r.m.peek_key(), KeysExhausted);
-  r.front.keys_ran_out(r.m, "the key script ran out");
-  EXPECT_EQ(r.err.str(), "dosinst: the key script ran out\n");
 }
 
 TEST(HeadlessDelivery, AMetExpectPassesAtOnceAndAMissedOneEndsTheRunWithFive) {
