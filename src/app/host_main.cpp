@@ -8,6 +8,7 @@
 
 #include "app/change_log.h"
 #include "app/check_main.h"
+#include "app/command_table.h"
 #include "app/host_help.h"
 #include "app/host_options.h"
 #include "app/host_output.h"
@@ -45,7 +46,9 @@ bool read_key_script(const std::string& file, KeyScript& keys, std::string& erro
     s << in.rdbuf();
     text = s.str();
   }
-  return parse_key_script(text, keys, error);
+  if (!parse_key_script(text, keys, error)) return false;
+  keys.name = file;
+  return true;
 }
 
 // The change log of --log, or null without the option; false when the
@@ -99,7 +102,7 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   enter_start_directory(m, setup);
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   m.set_front_end(&front);
-  int code = run_program(m, o.installer_args, run_settings(o, out));
+  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
   front.finish(m);
   finish_log(log.get(), m.dos);
   code = report_output_failures({log_output(log.get()), screen.get()}, code,
@@ -128,7 +131,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   if (record) front.record_to(record->stream());
   m.set_front_end(&front);
-  int code = run_program(m, o.installer_args, run_settings(o, out));
+  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
   front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
   finish_log(log.get(), m.dos);
   code = report_output_failures({log_output(log.get()), screen.get(), record.get()}, code,
