@@ -20,7 +20,7 @@ struct LinkedFile {
   uint8_t scrambled = 0;
   scramble::KeyPair key = scramble::own_pair();  // the pair a scrambled record is read with
   // A scrambled :SELF.SCR that reads as script under no pair: the closest
-  // pairs, one line each ("  0x6D,0x35  score N"); empty otherwise.
+  // pairs ("0x6D,0x35 (score N), ..."); empty otherwise.
   std::string key_candidates;
 };
 

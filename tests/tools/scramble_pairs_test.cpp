@@ -97,9 +97,10 @@ TEST(ForeignPair, AScriptNoPairDecidesIsReportedWithTheCandidates) {
   const test::RunResult r = inst.run();
   EXPECT_EQ(r.exit_code, 10);
   EXPECT_NE(r.out.find("ERROR: Can't read the scrambled script (no key fits)."), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("no scrambling pair makes :SELF.SCR script text"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("  0x"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(" score "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("dosinst: no scrambling pair makes :SELF.SCR script text; the closest pairs: 0x"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(" (score "), std::string::npos) << r.err;
   // Given the pair, the same script runs.
   EXPECT_EQ(inst.run({"--scramble-key", FOREIGN}).exit_code, 0);
 }
