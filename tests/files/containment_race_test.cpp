@@ -76,11 +76,12 @@ TEST(ContainmentRace, CopyIntoASwappedFolderWritesNothingOutside) {
 
 TEST(ContainmentRace, DeltreeOfATreeWithASwappedFolderDeletesNothingOutside) {
   TempDir outside;
-  for (int i = 0; i < 50; ++i) outside.write("o/K" + std::to_string(i) + ".TXT", "keep");
+  // The same names as inside: a delete redirected through the link would find them.
+  for (int i = 0; i < 200; ++i) outside.write("o/F" + std::to_string(i) + ".TXT", "keep");
   const TreeSnapshot before = snapshot_tree(outside.path());
   for (int round = 0; round < 10; ++round) {
     FilesWorld w;
-    for (int i = 0; i < 50; ++i) w.c.write("T/SUB/F" + std::to_string(i) + ".TXT", "f");
+    for (int i = 0; i < 200; ++i) w.c.write("T/SUB/F" + std::to_string(i) + ".TXT", "f");
     w.c.write("T/A.TXT", "a");
     {
       Racer racer(w.c.path() + "/T/SUB", outside.path() + "/o");
