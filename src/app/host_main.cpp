@@ -12,9 +12,11 @@
 #include "app/host_setup.h"
 #include "frontend/headless.h"
 #include "frontend/key_script.h"
+#include "frontend/screen_html.h"
 #include "frontend/terminal.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
+#include "startup/run.h"
 #include "startup/startup.h"
 
 namespace dosinst {
@@ -54,6 +56,26 @@ bool open_log(const HostOptions& o, std::unique_ptr<ChangeLogFile>& log, std::st
   return log != nullptr;
 }
 
+// The page of --screen-html, or null without the option; false when the
+// file cannot be written.
+bool open_screen_html(const HostOptions& o, std::unique_ptr<ScreenHtmlFile>& page, std::string& error) {
+  if (!o.screen_html) return true;
+  page = std::make_unique<ScreenHtmlFile>(*o.screen_html);
+  return page->start(error);
+}
+
+// A write of the page that failed during the run is reported at its end.
+void report_screen_html(const ScreenHtmlFile* page, std::ostream& err) {
+  if (page && !page->failure().empty()) err << "dosinst: " << page->failure() << "\n";
+}
+
+bool script_has_hotkey(const Run* run, uint16_t key) {
+  if (run == nullptr) return false;
+  for (int i = 0; i < run->input.hotkey_count; ++i)
+    if (run->input.hotkeys[static_cast<size_t>(i)].key == key) return true;
+  return false;
+}
+
 // Puts the machine's current drive and directory where the program sits.
 void enter_start_directory(Machine& m, const HostSetup& setup) {
   if (m.dos.set_current_drive(setup.current_drive) != 0) return;
@@ -80,17 +102,21 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
     screen = std::make_unique<std::ofstream>(*o.screen_file, std::ios::binary | std::ios::trunc);
     if (!*screen) return setup_error(err, "--screen: cannot write '" + *o.screen_file + "'");
   }
+  std::unique_ptr<ScreenHtmlFile> page;
+  if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
   attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   HeadlessFrontEnd front(std::move(keys), screen.get(), o.screen_attrs, out, err);
+  front.html_to(page.get());
   m.set_front_end(&front);
   const int code = run_program(m, o.installer_args, run_settings(o, out));
   front.finish(m);
   m.set_front_end(nullptr);
   out.flush();
+  report_screen_html(page.get(), err);
   return code;
 }
 
@@ -111,18 +137,25 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
     record = std::make_unique<std::ofstream>(*o.record_file, std::ios::binary | std::ios::trunc);
     if (!*record) return setup_error(err, "--record: cannot write '" + *o.record_file + "'");
   }
-  std::unique_ptr<ChangeLogFile> log;
   std::string error;
+  std::unique_ptr<ScreenHtmlFile> page;
+  if (!open_screen_html(o, page, error)) return setup_error(err, error);
+  std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
   attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   if (record) front.record_to(*record);
+  const Run* run = nullptr;
+  front.html_to(page.get(), [&run](uint16_t key) { return script_has_hotkey(run, key); });
   m.set_front_end(&front);
-  int code = run_program(m, o.installer_args, run_settings(o, out));
+  RunSettings settings = run_settings(o, out);
+  settings.attach = [&run](const Run* r) { run = r; };
+  int code = run_program(m, o.installer_args, settings);
   code = front.finish(m, code, screen.get(), o.screen_attrs);
   m.set_front_end(nullptr);
+  report_screen_html(page.get(), err);
   return code;
 }
 

@@ -9,6 +9,7 @@
 
 #include "frontend/console_echo.h"
 #include "frontend/key_script.h"
+#include "frontend/screen_html.h"
 #include "platform/machine.h"
 
 namespace dosinst {
@@ -28,6 +29,9 @@ class HeadlessFrontEnd : public FrontEnd {
   void screen_drawn(Machine& m) override;
   void fatal_error(Machine& m, const std::string& message) override;
 
+  // Every snapshot also goes to this page (--screen-html); null: none.
+  void html_to(ScreenHtmlFile* page) { html_ = page; }
+
   // The snapshot written when the program has ended.
   void finish(Machine& m);
   size_t entries_left() const { return keys_.entries.size() - next_; }
@@ -42,7 +46,8 @@ class HeadlessFrontEnd : public FrontEnd {
   const KeyEntry& upcoming() const { return keys_.entries[next_]; }
   void deliver(Machine& m);  // the next entry
   void apply_mouse(Machine& m, const KeyEntry& e);
-  void snap(Machine& m);
+  // `caption` names what took it, for the page.
+  void snap(Machine& m, const std::string& caption);
   void waiting();
 
   KeyScript keys_;
@@ -51,6 +56,7 @@ class HeadlessFrontEnd : public FrontEnd {
   unsigned polls_ = 0;        // empty key polls in a row since then
   MouseState mouse_{};
   std::ostream* snapshots_;
+  ScreenHtmlFile* html_ = nullptr;
   bool with_attributes_;
   ConsoleEcho console_;
   std::ostream& err_;

@@ -32,6 +32,7 @@ struct KeyEntry {
 
 struct KeyScript {
   std::vector<KeyEntry> entries;
+  std::vector<int> lines;  // the script line of each entry, 1-based
   bool has_mouse() const;
 };
 

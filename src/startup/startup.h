@@ -12,6 +12,7 @@ namespace dosinst {
 
 class Machine;
 struct CommandTable;
+struct Run;
 
 struct RunSettings {
   uint64_t max_steps = 0;                // 0: no limit; else end with exit code 4
@@ -24,6 +25,9 @@ struct RunSettings {
   std::function<void(const std::string&)> error_line;
   // The commands and functions; null: every command of the system.
   const CommandTable* table = nullptr;
+  // Told of the run's state when it is made and given null before it goes,
+  // for a host that looks at it during the run (the script's hot keys).
+  std::function<void(const Run*)> attach;
 };
 
 // Runs the installer on the machine with the installer's own arguments
