@@ -9,6 +9,7 @@
 #include "app/change_log.h"
 #include "app/host_help.h"
 #include "app/host_options.h"
+#include "app/host_output.h"
 #include "app/host_setup.h"
 #include "frontend/headless.h"
 #include "frontend/key_script.h"
@@ -64,9 +65,14 @@ bool open_screen_html(const HostOptions& o, std::unique_ptr<ScreenHtmlFile>& pag
   return page->start(error);
 }
 
-// A write of the page that failed during the run is reported at its end.
-void report_screen_html(const ScreenHtmlFile* page, std::ostream& err) {
-  if (page && !page->failure().empty()) err << "dosinst: " << page->failure() << "\n";
+// The page is rewritten whole at each snapshot rather than streamed, so it
+// is not one of the output files; a write of it that failed is reported
+// the same way, and the run ends with 2 as well.
+template <typename Say>
+int report_page_failure(const ScreenHtmlFile* page, int code, int installer_code, Say say) {
+  if (page == nullptr || page->failure().empty()) return code;
+  say(page->failure() + " (the installer ended with exit code " + std::to_string(installer_code) + ")");
+  return 2;
 }
 
 bool script_has_hotkey(const Run* run, uint16_t key) {
@@ -74,6 +80,25 @@ bool script_has_hotkey(const Run* run, uint16_t key) {
   for (int i = 0; i < run->input.hotkey_count; ++i)
     if (run->input.hotkeys[static_cast<size_t>(i)].key == key) return true;
   return false;
+}
+
+// The output file of a host option, or null without the option; false
+// when the file cannot be opened.
+bool open_output(const char* option, const std::optional<std::string>& path, std::unique_ptr<HostOutputFile>& file,
+                 std::string& error) {
+  if (!path) return true;
+  file = HostOutputFile::open(option, *path, error);
+  return file != nullptr;
+}
+
+HostOutputFile* log_output(ChangeLogFile* log) { return log != nullptr ? log->file.get() : nullptr; }
+
+// Writes what the change log still holds back, so a failure of that is
+// seen with the other output files; the log takes no more lines.
+void finish_log(ChangeLogFile* log, Dos& dos) {
+  if (log == nullptr) return;
+  dos.set_change_observer({});
+  log->log->finish();
 }
 
 // Puts the machine's current drive and directory where the program sits.
@@ -97,11 +122,8 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (keys.has_mouse() && o.mouse == false) return setup_error(err, "the key script uses the mouse but --no-mouse is given");
   setup.config.mouse_present = o.mouse.value_or(keys.has_mouse());
 
-  std::unique_ptr<std::ofstream> screen;
-  if (o.screen_file) {
-    screen = std::make_unique<std::ofstream>(*o.screen_file, std::ios::binary | std::ios::trunc);
-    if (!*screen) return setup_error(err, "--screen: cannot write '" + *o.screen_file + "'");
-  }
+  std::unique_ptr<HostOutputFile> screen;
+  if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
   std::unique_ptr<ScreenHtmlFile> page;
   if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
@@ -109,14 +131,17 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   Machine m(setup.config);
   attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
-  HeadlessFrontEnd front(std::move(keys), screen.get(), o.screen_attrs, out, err);
+  HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   front.html_to(page.get());
   m.set_front_end(&front);
-  const int code = run_program(m, o.installer_args, run_settings(o, out));
+  const int installer_code = run_program(m, o.installer_args, run_settings(o, out));
   front.finish(m);
+  finish_log(log.get(), m.dos);
+  const auto say = [&front](const std::string& line) { front.notice(line); };
+  int code = report_output_failures({log_output(log.get()), screen.get()}, installer_code, say);
+  code = report_page_failure(page.get(), code, installer_code, say);
   m.set_front_end(nullptr);
   out.flush();
-  report_screen_html(page.get(), err);
   return code;
 }
 
@@ -127,17 +152,10 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!o.video && !caps.colour) setup.config.video = "vga-mono";
   setup.config.mouse_present = o.mouse.value_or(true) && caps.mouse;
 
-  std::unique_ptr<std::ofstream> screen;
-  if (o.screen_file) {
-    screen = std::make_unique<std::ofstream>(*o.screen_file, std::ios::binary | std::ios::trunc);
-    if (!*screen) return setup_error(err, "--screen: cannot write '" + *o.screen_file + "'");
-  }
-  std::unique_ptr<std::ofstream> record;
-  if (o.record_file) {
-    record = std::make_unique<std::ofstream>(*o.record_file, std::ios::binary | std::ios::trunc);
-    if (!*record) return setup_error(err, "--record: cannot write '" + *o.record_file + "'");
-  }
   std::string error;
+  std::unique_ptr<HostOutputFile> screen, record;
+  if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
+  if (!open_output("--record", o.record_file, record, error)) return setup_error(err, error);
   std::unique_ptr<ScreenHtmlFile> page;
   if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
@@ -146,16 +164,20 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
-  if (record) front.record_to(*record);
+  if (record) front.record_to(record->stream());
   const Run* run = nullptr;
   front.html_to(page.get(), [&run](uint16_t key) { return script_has_hotkey(run, key); });
   m.set_front_end(&front);
   RunSettings settings = run_settings(o, out);
   settings.attach = [&run](const Run* r) { run = r; };
-  int code = run_program(m, o.installer_args, settings);
-  code = front.finish(m, code, screen.get(), o.screen_attrs);
+  const int installer_code = run_program(m, o.installer_args, settings);
+  front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
+  finish_log(log.get(), m.dos);
+  const auto say = [&front](const std::string& line) { front.notice(line); };
+  int code = report_output_failures({log_output(log.get()), screen.get(), record.get()}, installer_code, say);
+  code = report_page_failure(page.get(), code, installer_code, say);
+  front.write_messages();
   m.set_front_end(nullptr);
-  report_screen_html(page.get(), err);
   return code;
 }
 

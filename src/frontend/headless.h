@@ -28,6 +28,7 @@ class HeadlessFrontEnd : public FrontEnd {
   void console_text(Machine& m, uint8_t c) override;
   void screen_drawn(Machine& m) override;
   void fatal_error(Machine& m, const std::string& message) override;
+  void notice(const std::string& line) override;
 
   // Every snapshot also goes to this page (--screen-html); null: none.
   void html_to(ScreenHtmlFile* page) { html_ = page; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "frontend/terminal_cells.h"
@@ -208,36 +209,53 @@ void ScreenHtmlFile::add(const Machine& m, const std::string& caption) {
   if (!write(error) && failure_.empty()) failure_ = error;
 }
 
+namespace {
+
+// Writes all of `text` to the descriptor; 0 or the cause of the failure.
+int write_all(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Writes the file in place (a device or a pipe named on the command line,
+// which must not be replaced by a renamed file).
+int write_in_place(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int why = write_all(fd, text);
+  if (::close(fd) != 0 && why == 0) why = errno;
+  return why;
+}
+
+// Writes a file of its own beside the page and renames it over the page,
+// so a reader never sees half a page.
+int write_beside_and_rename(const std::string& path, const std::string& text) {
+  const std::string temp = path + ".tmp-" + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int why = write_all(fd, text);
+  if (::close(fd) != 0 && why == 0) why = errno;
+  if (why == 0 && ::rename(temp.c_str(), path.c_str()) != 0) why = errno;
+  if (why != 0) ::unlink(temp.c_str());
+  return why;
+}
+
+}  // namespace
+
 bool ScreenHtmlFile::write(std::string& error) const {
   const std::string page = screen_html_page(pictures_);
-  const std::string temp = path_ + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool ok = fd >= 0;
-  int why = errno;
-  size_t done = 0;
-  while (ok && done < page.size()) {
-    const ssize_t n = ::write(fd, page.data() + done, page.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      why = n < 0 ? errno : ENOSPC;
-      ok = false;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (fd >= 0 && ::close(fd) != 0 && ok) {
-    why = errno;
-    ok = false;
-  }
-  if (ok && ::rename(temp.c_str(), path_.c_str()) != 0) {
-    why = errno;
-    ok = false;
-  }
-  if (!ok) {
-    if (fd >= 0) ::unlink(temp.c_str());
-    error = "--screen-html: cannot write '" + path_ + "': " + std::strerror(why);
-  }
-  return ok;
+  struct stat st {};
+  const bool special = ::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  const int why = special ? write_in_place(path_, page) : write_beside_and_rename(path_, page);
+  if (why == 0) return true;
+  error = "--screen-html: cannot write '" + path_ + "': " + std::strerror(why);
+  return false;
 }
 
 }  // namespace dosinst

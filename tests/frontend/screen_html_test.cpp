@@ -159,11 +159,39 @@ TEST(ScreenHtml, AHeadlessRunWritesEverySnapAndTheFinalScreen) {
   EXPECT_FALSE(dir.exists("page.html.tmp"));
 }
 
-TEST(ScreenHtml, AFileThatCannotBeWrittenIsASetUpError) {
+TEST(ScreenHtml, AFileThatCannotBeWrittenAtTheStartIsASetUpError) {
   test::TempDir dir;
-  const test::RunResult r = test::run_script("quit\n", "", {"--screen-html", dir.path() + "/no/such/page.html"});
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("--screen-html: cannot write"), std::string::npos) << r.err;
+  struct Case {
+    std::string path;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {dir.path() + "/no/such/page.html", "No such file or directory"},
+      {"/dev/full", "No space left on device"},  // written in place, not replaced
+  };
+  for (const Case& c : cases) {
+    const test::RunResult r = test::run_script("quit\n", "", {"--screen-html", c.path});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("dosinst: --screen-html: cannot write '" + c.path + "': " + c.cause), std::string::npos)
+        << r.err;
+  }
+}
+
+// The page's folder goes away during the run: the run goes on, and at its
+// end the failure is reported with the installer's own exit code, and the
+// run ends with 2, as for every host output file.
+TEST(ScreenHtml, AWriteThatFailsDuringTheRunIsReportedAtTheEnd) {
+  test::TempDir c;
+  c.mkdir("PAGES");
+  const std::string page = c.path() + "/PAGES/PAGE.HTM";
+  const test::RunResult r =
+      test::run_script("waitkey\ndeltree \"C:\\PAGES\"\nwaitkey\nquit\n", "snap Enter snap Enter", {"--screen-html", page}, &c);
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_NE(r.err.find("dosinst: --screen-html: cannot write '" + page +
+                       "': No such file or directory (the installer ended with exit code 0)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(c.exists("PAGES"));
 }
 
 }  // namespace
