@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/change_log.h"
+#include "app/command_table.h"
 #include "app/host_help.h"
 #include "app/host_options.h"
 #include "app/host_output.h"
@@ -46,7 +47,9 @@ bool read_key_script(const std::string& file, KeyScript& keys, std::string& erro
     s << in.rdbuf();
     text = s.str();
   }
-  return parse_key_script(text, keys, error);
+  if (!parse_key_script(text, keys, error)) return false;
+  keys.name = file;
+  return true;
 }
 
 // The change log of --log, or null without the option; false when the
@@ -134,7 +137,7 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   front.html_to(page.get());
   m.set_front_end(&front);
-  const int installer_code = run_program(m, o.installer_args, run_settings(o, out));
+  const int installer_code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
   front.finish(m);
   finish_log(log.get(), m.dos);
   const auto say = [&front](const std::string& line) { front.notice(line); };
@@ -170,7 +173,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   m.set_front_end(&front);
   RunSettings settings = run_settings(o, out);
   settings.attach = [&run](const Run* r) { run = r; };
-  const int installer_code = run_program(m, o.installer_args, settings);
+  const int installer_code = run_program(m, command_table(), o.installer_args, settings);
   front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
   finish_log(log.get(), m.dos);
   const auto say = [&front](const std::string& line) { front.notice(line); };

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/command_table.h"
+#include "interpreter/interpreter.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "startup/linked_file.h"
@@ -156,9 +156,15 @@ void start_up(Run& run, const std::vector<std::string>& args) {
 
 // Runs `body` between the initialisation and the termination steps and
 // turns every way of ending into an exit code.
+// The one standard-error line of a run whose key script ran out while the
+// installer waited for input; the front end writes it.
+void report_keys_ran_out(Run& run) {
+  const std::string line = "the key script ran out while the installer waited for input";
+  if (FrontEnd* front = run.machine.front_end()) front->notice(line);
+}
+
 template <typename Body>
-int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
-  const CommandTable& table = settings.table != nullptr ? *settings.table : command_table();
+int run_with_hooks(Machine& machine, const CommandTable& table, const RunSettings& settings, Body body) {
   RunSignals signals;
   Run run(machine, table);
   run.interp.stop_signal = signals.note();
@@ -180,6 +186,7 @@ int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
     code = e.code;
   } catch (const KeysExhausted&) {
     code = EXIT_KEYS_EXHAUSTED;
+    report_keys_ran_out(run);
   }
   try {
     terminate(run, table);
@@ -191,13 +198,14 @@ int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
 
 }  // namespace
 
-int run_program(Machine& machine, const std::vector<std::string>& args, const RunSettings& settings) {
-  return run_with_hooks(machine, settings, [&args](Run& run) { start_up(run, args); });
+int run_program(Machine& machine, const CommandTable& table, const std::vector<std::string>& args,
+                const RunSettings& settings) {
+  return run_with_hooks(machine, table, settings, [&args](Run& run) { start_up(run, args); });
 }
 
-int run_script_text(Machine& machine, std::string script, const RunSettings& settings) {
+int run_script_text(Machine& machine, const CommandTable& table, std::string script, const RunSettings& settings) {
   if (script.size() > MAX_LINKED_SCRIPT) script.resize(MAX_LINKED_SCRIPT);
-  return run_with_hooks(machine, settings, [&script](Run& run) {
+  return run_with_hooks(machine, table, settings, [&script](Run& run) {
     install_critical_error_handler(run);
     run_loaded_script(run, std::move(script));
   });

@@ -23,22 +23,23 @@ struct RunSettings {
   // One-line copy of a fatal run-time error, UTF-8 without line end
   // ("dosinst: Zeile 3: RUNTIME: ..."), for standard error.
   std::function<void(const std::string&)> error_line;
-  // The commands and functions; null: every command of the system.
-  const CommandTable* table = nullptr;
   // Told of the run's state when it is made and given null before it goes,
   // for a host that looks at it during the run (the script's hot keys).
   std::function<void(const Run*)> attach;
 };
 
 // Runs the installer on the machine with the installer's own arguments
-// (argument 1..n-1 as DOS would pass them). Returns the exit code; every
-// end, including ProgramExit and KeysExhausted (code 3), passes through the
-// termination steps first.
-int run_program(Machine& machine, const std::vector<std::string>& args, const RunSettings& settings);
+// (argument 1..n-1 as DOS would pass them), its commands and functions
+// from `table` (the host entry hands in the system's table, a test may
+// hand in another). Returns the exit code; every end, including
+// ProgramExit and KeysExhausted (code 3), passes through the termination
+// steps first.
+int run_program(Machine& machine, const CommandTable& table, const std::vector<std::string>& args,
+                const RunSettings& settings);
 
 // Runs `script` as if it had been loaded (no options, no script file):
 // initialisation, indexing, FDD, labels, command loop and termination.
 // For the fuzzer and for tests of the language itself.
-int run_script_text(Machine& machine, std::string script, const RunSettings& settings);
+int run_script_text(Machine& machine, const CommandTable& table, std::string script, const RunSettings& settings);
 
 }  // namespace dosinst
