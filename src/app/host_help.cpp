@@ -53,6 +53,12 @@ Host options:
   --dos-runner CMD   run DOS programs (MZ or .COM) started by the exec
                      commands through CMD, with the program's host path and
                      its arguments added; without it they fail to start
+  --check            check the installer's script (the program file's linked
+                     SELF.SCR, -fNAME or the default .SCR file) without running
+                     anything: one line per finding on standard output,
+                     "FILE:LINE:COL: error: ..." or "... warning: ...", with
+                     the file's own line and column; exit code 0 without
+                     errors, 1 with one, 2 when the script cannot be read
   --help             this text
   --version          the version
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/change_log.h"
+#include "app/check_main.h"
 #include "app/command_table.h"
 #include "app/host_help.h"
 #include "app/host_options.h"
@@ -104,12 +105,6 @@ void finish_log(ChangeLogFile* log, Dos& dos) {
   log->log->finish();
 }
 
-// Puts the machine's current drive and directory where the program sits.
-void enter_start_directory(Machine& m, const HostSetup& setup) {
-  if (m.dos.set_current_drive(setup.current_drive) != 0) return;
-  if (!setup.current_dir.empty()) m.dos.chdir("\\" + setup.current_dir);
-}
-
 RunSettings run_settings(const HostOptions& o, std::ostream& out) {
   RunSettings s;
   s.max_steps = o.max_steps;
@@ -204,6 +199,7 @@ int host_main(const std::vector<std::string>& argv, std::ostream& out, std::ostr
   const std::string cwd = std::filesystem::current_path(ec).string();
   HostSetup setup;
   if (!set_up_host(o, cwd, process_environment(), setup, error)) return setup_error(err, error);
+  if (o.check) return run_check(o, setup, out, err);
   try {
     return o.headless ? run_headless(o, setup, out, err) : run_terminal(o, setup, out, err);
   } catch (const ProgramExit& e) {

@@ -129,6 +129,27 @@ std::string load_script_source(Run& run, LinkedFile& self_script, const Options&
   return read_script(run, file, linked_length(file));
 }
 
+}  // namespace
+
+ScriptSource load_script_source(Run& run, const std::vector<std::string>& args) {
+  LinkedFile self_script;
+  linked_open(run, ":SELF.SCR", self_script);
+  const bool linked = linked_is_open(self_script);
+  Options o = parse_options(args, linked);
+  if (o.usage_error) {
+    linked_close(run, &self_script);
+    for (const std::string& m : o.messages) run.screen.write_format("%s", m.c_str());
+    throw ProgramExit{0};
+  }
+  ScriptSource source;
+  source.text = load_script_source(run, self_script, o);
+  source.linked = linked;
+  source.name = linked ? std::string() : run.script_name;
+  return source;
+}
+
+namespace {
+
 // Indexing, FDD, labels and the command loop, once the text is in memory.
 void run_loaded_script(Run& run, std::string text) {
   run.interp.load_script(std::move(text));

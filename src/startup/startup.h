@@ -37,6 +37,17 @@ struct RunSettings {
 int run_program(Machine& machine, const CommandTable& table, const std::vector<std::string>& args,
                 const RunSettings& settings);
 
+// The script as the start-up would load it, for the checker: the options
+// (-fNAME), the program file's linked SELF.SCR or the script file, read in
+// whole. Start-up failures end with ProgramExit{10} after their message on
+// the console, as in a run; a bad option is a usage error (ProgramExit{0}).
+struct ScriptSource {
+  std::string text;
+  bool linked = false;  // the program file's own SELF.SCR record
+  std::string name;     // the script file's DOS name as opened (not linked)
+};
+ScriptSource load_script_source(Run& run, const std::vector<std::string>& args);
+
 // Runs `script` as if it had been loaded (no options, no script file):
 // initialisation, indexing, FDD, labels, command loop and termination.
 // For the fuzzer and for tests of the language itself.
