@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "app/change_log.h"
+#include "app/check_main.h"
+#include "app/command_table.h"
 #include "app/host_help.h"
 #include "app/host_options.h"
 #include "app/host_output.h"
@@ -44,7 +46,9 @@ bool read_key_script(const std::string& file, KeyScript& keys, std::string& erro
     s << in.rdbuf();
     text = s.str();
   }
-  return parse_key_script(text, keys, error);
+  if (!parse_key_script(text, keys, error)) return false;
+  keys.name = file;
+  return true;
 }
 
 // The change log of --log, or null without the option; false when the
@@ -74,12 +78,6 @@ void finish_log(ChangeLogFile* log, Dos& dos) {
   log->log->finish();
 }
 
-// Puts the machine's current drive and directory where the program sits.
-void enter_start_directory(Machine& m, const HostSetup& setup) {
-  if (m.dos.set_current_drive(setup.current_drive) != 0) return;
-  if (!setup.current_dir.empty()) m.dos.chdir("\\" + setup.current_dir);
-}
-
 RunSettings run_settings(const HostOptions& o, std::ostream& out) {
   RunSettings s;
   s.max_steps = o.max_steps;
@@ -104,7 +102,7 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   enter_start_directory(m, setup);
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   m.set_front_end(&front);
-  int code = run_program(m, o.installer_args, run_settings(o, out));
+  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
   front.finish(m);
   finish_log(log.get(), m.dos);
   code = report_output_failures({log_output(log.get()), screen.get()}, code,
@@ -133,7 +131,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   if (record) front.record_to(record->stream());
   m.set_front_end(&front);
-  int code = run_program(m, o.installer_args, run_settings(o, out));
+  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
   front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
   finish_log(log.get(), m.dos);
   code = report_output_failures({log_output(log.get()), screen.get(), record.get()}, code,
@@ -163,6 +161,7 @@ int host_main(const std::vector<std::string>& argv, std::ostream& out, std::ostr
   const std::string cwd = std::filesystem::current_path(ec).string();
   HostSetup setup;
   if (!set_up_host(o, cwd, process_environment(), setup, error)) return setup_error(err, error);
+  if (o.check) return run_check(o, setup, out, err);
   try {
     return o.headless ? run_headless(o, setup, out, err) : run_terminal(o, setup, out, err);
   } catch (const ProgramExit& e) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "interpreter/keywords.h"
+#include "startup/script_lines.h"
 
 namespace dosinst {
 
@@ -95,6 +96,10 @@ class Interpreter {
   size_t label_count() const { return labels_.size(); }
   // The indexed text of a line (without its terminating zero).
   std::string_view line_text(uint16_t line) const;
+  // Where each numbered line stands in the file (its own line and indent).
+  const std::vector<SourceLine>& source_lines() const { return source_lines_; }
+  // The file's own 1-based line of a numbered (0-based) line.
+  uint16_t file_line(uint16_t line) const { return file_line_of(source_lines_, line); }
 
   // --- token state
   int16_t token() const { return token_; }
@@ -122,6 +127,9 @@ class Interpreter {
   bool starts_string() const;
   // 1-based line of the current token, as run-time errors show it.
   int current_line() const { return pos_line_of_token() + 1; }
+  // Numbered line of the command being executed: of its keyword, or of the
+  // token the command loop met where a command should be.
+  uint16_t command_line() const { return command_line_; }
 
   // --- expressions (each starts at the current token and leaves the
   // current token after what it read)
@@ -217,6 +225,8 @@ class Interpreter {
   const CommandTable& table_;
   std::string script_;
   std::vector<uint16_t> lines_;
+  std::vector<SourceLine> source_lines_;
+  uint16_t command_line_ = 0;
   std::vector<Label> labels_;
   std::vector<ScriptToken> tokens_;
   // Index in tokens_ of the token whose scan starts at each offset of the

@@ -10,7 +10,7 @@ Interpreter::Interpreter(Run& run, const CommandTable& table) : run_(run), table
 
 void Interpreter::load_script(std::string text) {
   script_ = std::move(text);
-  if (!index_lines(script_, lines_)) {
+  if (!index_lines(script_, lines_, &source_lines_)) {
     run_.screen.write_format("ERROR: Script contains too many lines.\n");
     throw ProgramExit{10};
   }
