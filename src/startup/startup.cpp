@@ -194,6 +194,11 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   run.error_line = settings.error_line;
   run.interp.max_steps = settings.max_steps;
   run.dialogs.dos_runner = settings.dos_runner;
+  struct Attachment {
+    const std::function<void(const Run*)>& attach;
+    Attachment(const std::function<void(const Run*)>& a, const Run& r) : attach(a) { if (attach) attach(&r); }
+    ~Attachment() { if (attach) attach(nullptr); }
+  } attachment(settings.attach, run);
   int code = 0;
   try {
     initialise(run, table);

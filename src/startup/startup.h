@@ -23,6 +23,9 @@ struct RunSettings {
   // One-line copy of a fatal run-time error, UTF-8 without line end
   // ("dosinst: Zeile 3: RUNTIME: ..."), for standard error.
   std::function<void(const std::string&)> error_line;
+  // Told of the run's state when it is made and given null before it goes,
+  // for a host that looks at it during the run (the script's hot keys).
+  std::function<void(const Run*)> attach;
 };
 
 // Runs the installer on the machine with the installer's own arguments
