@@ -29,6 +29,10 @@ Host options:
                      script to FILE, so the run can be repeated with
                      --headless --keys FILE
   --screen-attrs     snapshots also carry attributes and the cursor
+  --screen-html FILE write the snapshots as one HTML page in their colours
+                     (headless: every snap and the final screen; terminal:
+                     the final screen, and F12 adds one unless the script
+                     has a hot key for F12)
   --video ADAPTERS   vga (default), vga-mono, ega, ega-colour, ega-mono, cga,
                      mda, hercules, none; two joined by "+", the one in use
                      first (cga+mda)

@@ -206,6 +206,11 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   run.forced_key = settings.scramble_key;
   run.interp.max_steps = settings.max_steps;
   run.dialogs.dos_runner = settings.dos_runner;
+  struct Attachment {
+    const std::function<void(const Run*)>& attach;
+    Attachment(const std::function<void(const Run*)>& a, const Run& r) : attach(a) { if (attach) attach(&r); }
+    ~Attachment() { if (attach) attach(nullptr); }
+  } attachment(settings.attach, run);
   int code = 0;
   try {
     initialise(run, table);

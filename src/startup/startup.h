@@ -29,6 +29,9 @@ struct RunSettings {
   // --scramble-key: the pair every scrambled record is read with; unset:
   // our own pair when it fits, else the one recovered from the record.
   std::optional<scramble::KeyPair> scramble_key;
+  // Told of the run's state when it is made and given null before it goes,
+  // for a host that looks at it during the run (the script's hot keys).
+  std::function<void(const Run*)> attach;
 };
 
 // Runs the installer on the machine with the installer's own arguments
