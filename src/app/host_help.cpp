@@ -29,6 +29,10 @@ Host options:
                      script to FILE, so the run can be repeated with
                      --headless --keys FILE
   --screen-attrs     snapshots also carry attributes and the cursor
+  --screen-html FILE write the snapshots as one HTML page in their colours
+                     (headless: every snap and the final screen; terminal:
+                     the final screen, and F12 adds one unless the script
+                     has a hot key for F12)
   --video ADAPTERS   vga (default), vga-mono, ega, ega-colour, ega-mono, cga,
                      mda, hercules, none; two joined by "+", the one in use
                      first (cga+mda)
@@ -49,6 +53,12 @@ Host options:
   --dos-runner CMD   run DOS programs (MZ or .COM) started by the exec
                      commands through CMD, with the program's host path and
                      its arguments added; without it they fail to start
+  --check            check the installer's script (the program file's linked
+                     SELF.SCR, -fNAME or the default .SCR file) without running
+                     anything: one line per finding on standard output,
+                     "FILE:LINE:COL: error: ..." or "... warning: ...", with
+                     the file's own line and column; exit code 0 without
+                     errors, 1 with one, 2 when the script cannot be read
   --help             this text
   --version          the version
 

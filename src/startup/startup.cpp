@@ -129,6 +129,27 @@ std::string load_script_source(Run& run, LinkedFile& self_script, const Options&
   return read_script(run, file, linked_length(file));
 }
 
+}  // namespace
+
+ScriptSource load_script_source(Run& run, const std::vector<std::string>& args) {
+  LinkedFile self_script;
+  linked_open(run, ":SELF.SCR", self_script);
+  const bool linked = linked_is_open(self_script);
+  Options o = parse_options(args, linked);
+  if (o.usage_error) {
+    linked_close(run, &self_script);
+    for (const std::string& m : o.messages) run.screen.write_format("%s", m.c_str());
+    throw ProgramExit{0};
+  }
+  ScriptSource source;
+  source.text = load_script_source(run, self_script, o);
+  source.linked = linked;
+  source.name = linked ? std::string() : run.script_name;
+  return source;
+}
+
+namespace {
+
 // Indexing, FDD, labels and the command loop, once the text is in memory.
 void run_loaded_script(Run& run, std::string text) {
   run.interp.load_script(std::move(text));
@@ -173,6 +194,11 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   run.error_line = settings.error_line;
   run.interp.max_steps = settings.max_steps;
   run.dialogs.dos_runner = settings.dos_runner;
+  struct Attachment {
+    const std::function<void(const Run*)>& attach;
+    Attachment(const std::function<void(const Run*)>& a, const Run& r) : attach(a) { if (attach) attach(&r); }
+    ~Attachment() { if (attach) attach(nullptr); }
+  } attachment(settings.attach, run);
   int code = 0;
   try {
     initialise(run, table);
