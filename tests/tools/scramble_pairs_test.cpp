@@ -167,7 +167,8 @@ TEST(RecordsToolPairs, ReplaceKeepsPlaceAndPairAndRemoveMovesTheRestUp) {
   struct stat after {};
   ASSERT_EQ(stat(inst.exe.c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old one
-  EXPECT_FALSE(fs::exists(inst.exe + ".new~"));
+  for (const auto& e : fs::directory_iterator(inst.d / "C"))  // nothing left beside it
+    EXPECT_EQ(e.path().filename().string().find("INSTALL.EXE."), std::string::npos) << e.path();
 
   const std::string image = test::slurp(inst.exe);
   std::vector<tools::RecordInfo> records;

@@ -132,7 +132,7 @@ int cmd_add(const Arguments& a, std::ostream& out, std::ostream& err) {
     return fail(err, source + " is an archive: extract reads archive records as stored, so add it without --scramble");
   const scramble::KeyPair pair = a.key.value_or(scramble::own_pair());
   if (!append_record(image, name, data, a.scramble, error, pair)) return fail(err, file + ": " + error);
-  if (!replace_file(file, image)) return fail(err, file + ": cannot write");
+  if (!write_file(file, image)) return fail(err, file + ": cannot write");
   out << "added " << name << " (" << data.size() << " bytes";
   if (a.scramble) out << ", scrambled" << (a.key ? " with " + scramble::pair_text(pair) : "");
   out << ")\n";
@@ -179,7 +179,7 @@ int cmd_rm(const Arguments& a, std::ostream& out, std::ostream& err) {
   std::string name = a.words[1];
   if (!valid_record_name(name, error)) return fail(err, error);
   if (!remove_record(image, name, error)) return fail(err, a.words[0] + ": " + error);
-  if (!replace_file(a.words[0], image)) return fail(err, a.words[0] + ": cannot write");
+  if (!write_file(a.words[0], image)) return fail(err, a.words[0] + ": cannot write");
   out << "removed " << name << "\n";
   return OK;
 }
@@ -202,7 +202,7 @@ int cmd_replace(const Arguments& a, std::ostream& out, std::ostream& err) {
   const std::string shown = r->name;
   const bool scrambled = r->scrambled;
   if (!replace_record(image, name, data, pair.pair, error)) return fail(err, file + ": " + error);
-  if (!replace_file(file, image)) return fail(err, file + ": cannot write");
+  if (!write_file(file, image)) return fail(err, file + ": cannot write");
   out << "replaced " << shown << " (" << data.size() << " bytes";
   if (scrambled) out << ", scrambled with " << scramble::pair_text(pair.pair);
   out << ")\n";
