@@ -86,6 +86,7 @@ struct Dos::Impl {
   };
   mutable std::map<std::tuple<dev_t, ino_t, std::string>, OpenedFolder> opened_folders;
   std::vector<std::pair<dev_t, ino_t>> read_only_folders;
+  std::vector<std::string> read_only_paths;  // and their real paths, also for folders not there (yet)
   std::array<bool, 26> under_read_only{};  // the drive's folder lies in a read-only mapping
   mutable FolderIndexes indexes;
   std::array<std::vector<std::string>, 26> cwd;
@@ -133,7 +134,9 @@ struct Dos::Impl {
   void open_roots();
   int root_of(int drive) const;  // the drive folder's descriptor, or -1
   int resolve(const DosPath& p, HostEntry& out, Follow follow = Follow::last) const;
+  int walk_down(const DosPath& p, HostEntry& out, Follow follow) const;
   bool read_only_folder(const struct stat& st) const;
+  bool read_only_path(const std::string& host) const;
   // The identities of every drive's folder and of each folder on the way
   // to a current directory: deltree and rd never remove them.
   std::vector<std::pair<dev_t, ino_t>> guarded_folders() const;

@@ -213,8 +213,9 @@ void Dos::Impl::open_roots() {
     if (!ready(d)) continue;
     root_fd[d] = SharedFd(Fd(::open(root[d].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)));
     struct stat st {};
-    if (drive(d)->read_only && root_fd[d].ok() && fstat(root_fd[d].get(), &st) == 0)
-      read_only_folders.emplace_back(st.st_dev, st.st_ino);
+    if (!drive(d)->read_only) continue;
+    read_only_paths.push_back(root[d]);
+    if (root_fd[d].ok() && fstat(root_fd[d].get(), &st) == 0) read_only_folders.emplace_back(st.st_dev, st.st_ino);
   }
   for (int d = 0; d < 26; ++d) {
     if (!ready(d)) continue;
@@ -245,6 +246,12 @@ SharedFd Dos::Impl::open_folder(int parent, const struct stat& parent_st, const 
   return shared;
 }
 
+bool Dos::Impl::read_only_path(const std::string& host) const {
+  for (const std::string& r : read_only_paths)
+    if (hostfs::inside(r, host)) return true;
+  return false;
+}
+
 bool Dos::Impl::read_only_folder(const struct stat& st) const {
   for (const auto& [dev, ino] : read_only_folders)
     if (st.st_dev == dev && st.st_ino == ino) return true;
@@ -252,6 +259,14 @@ bool Dos::Impl::read_only_folder(const struct stat& st) const {
 }
 
 int Dos::Impl::resolve(const DosPath& p, HostEntry& out, Follow follow) const {
+  const int rc = walk_down(p, out, follow);
+  // The place of a read-only mapping's folder is protected by its path too,
+  // also while no folder is there.
+  if (rc == doserr::OK && !out.in_read_only && !read_only_paths.empty()) out.in_read_only = read_only_path(out.host);
+  return rc;
+}
+
+int Dos::Impl::walk_down(const DosPath& p, HostEntry& out, Follow follow) const {
   out = HostEntry{};
   root_of(p.drive);
   const DriveFolder folder{root[p.drive], root_fd[p.drive], under_read_only[p.drive], read_only_folders, indexes};
