@@ -221,10 +221,10 @@ TEST(DosReadOnlyMapping, ItsPlaceIsProtectedWhileItsFolderIsMissing) {
   config.drives = {mapped('C', x.path()), mapped('R', x.path() + "/RO", DriveType::hard_disk, "", true)};
   Dos dos(config);
   uint16_t h = 0;
-  EXPECT_NE(dos.mkdir("C:\RO"), 0);
-  EXPECT_NE(dos.create("C:\RO", 0, h), 0);
+  EXPECT_NE(dos.mkdir("C:\\RO"), 0);
+  EXPECT_NE(dos.create("C:\\RO", 0, h), 0);
   EXPECT_FALSE(x.exists("RO"));
-  EXPECT_EQ(dos.mkdir("C:\RW"), 0);
+  EXPECT_EQ(dos.mkdir("C:\\RW"), 0);
 }
 
 TEST(DosVisibility, OnlyRegularFilesAndDirectoriesExist) {
