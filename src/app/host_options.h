@@ -31,6 +31,10 @@ struct HostOptions {
   std::optional<std::string> log_file;   // --log: the change log
   std::optional<std::string> screen_html;  // --screen-html: the snapshots as an HTML page
   bool check = false;                    // --check: check the script, run nothing
+  std::optional<std::string> journal;    // --journal DIR: what the run changes, for --undo
+  std::optional<std::string> undo;       // --undo DIR: reverse the run of that journal
+  bool force = false;                    // --force: undo files changed since the run too
+  bool dry_run = false;                  // --dry-run: print what undo would do
   bool help = false;
   bool version = false;
   std::vector<std::string> installer_args;

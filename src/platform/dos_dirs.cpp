@@ -30,6 +30,7 @@ int Dos::mkdir(const std::string& path) {
   HostEntry e;
   if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
   if (e.exists) return doserr::ACCESS_DENIED;
+  d.intend(DosIntent::Kind::make_dir, p, e);
   if (::mkdir(e.host.c_str(), 0777) != 0) return doserr::ACCESS_DENIED;
   d.note_path(DosChange::Kind::made_dir, p, e.host);
   return doserr::OK;
@@ -48,6 +49,7 @@ int Dos::rmdir(const std::string& path) {
   if (d.cwd[p.drive] == p.parts) return doserr::CURRENT_DIRECTORY;
   // Entries DOS cannot see still keep the directory from being removed.
   if (!hostfs::list_sorted(e.host).empty()) return doserr::ACCESS_DENIED;
+  d.intend(DosIntent::Kind::remove_dir, p, e);
   if (::rmdir(e.host.c_str()) != 0) return doserr::ACCESS_DENIED;
   d.note_path(DosChange::Kind::removed_dir, p, e.host);
   return doserr::OK;

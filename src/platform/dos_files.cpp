@@ -42,6 +42,7 @@ int Dos::open(const std::string& path, int mode, uint16_t& handle) {
   if (mode != 0 && hostfs::read_only(e.st)) return doserr::ACCESS_DENIED;
   uint16_t h = 0;
   if (int rc = d.free_handle(h); rc != doserr::OK) return rc;
+  if (mode != 0) d.intend(DosIntent::Kind::write, p, e);
   int fd = ::open(e.host.c_str(), host_flags(mode) | OPEN_FLAGS);
   if (fd < 0) return errno == ENOENT ? doserr::FILE_NOT_FOUND : doserr::ACCESS_DENIED;
   d.add_file(h, fd, mode, p);
@@ -63,6 +64,7 @@ int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
   if (e.exists && (e.is_dir() || hostfs::read_only(e.st))) return doserr::ACCESS_DENIED;
   uint16_t h = 0;
   if (int rc = d.free_handle(h); rc != doserr::OK) return rc;
+  d.intend(DosIntent::Kind::create, p, e);
   int fd = ::open(e.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | OPEN_FLAGS, 0666);
   if (fd < 0) return errno == ENOENT ? doserr::PATH_NOT_FOUND : doserr::ACCESS_DENIED;
   // The creating handle may still write a file created read-only, as in DOS.
@@ -149,6 +151,7 @@ int Dos::unlink(const std::string& path) {
   if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
   if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
   if (e.is_dir() || hostfs::read_only(e.st)) return doserr::ACCESS_DENIED;
+  d.intend(DosIntent::Kind::remove, p, e);
   if (::unlink(e.host.c_str()) != 0) return doserr::ACCESS_DENIED;
   d.note_path(DosChange::Kind::deleted, p, e.host);
   return doserr::OK;
@@ -169,6 +172,7 @@ int Dos::rename(const std::string& from, const std::string& to) {
   if (!ef.exists) return doserr::FILE_NOT_FOUND;
   if (int rc = d.resolve(pt, et); rc != doserr::OK) return rc;
   if (et.exists) return doserr::ACCESS_DENIED;
+  d.intend_move(DosIntent::Kind::rename, pf, ef, pt, et);
   if (::rename(ef.host.c_str(), et.host.c_str()) != 0) return doserr::ACCESS_DENIED;
   d.note_move(DosChange::Kind::renamed, pf, ef.host, pt, et.host, false);
   return doserr::OK;
@@ -200,6 +204,7 @@ int Dos::set_attr(const std::string& path, uint16_t attr) {
   if (attr & ~0x3F) return doserr::ACCESS_DENIED;
   if (attr & dosattr::VOLUME) return doserr::ACCESS_DENIED;
   if ((attr & dosattr::DIRECTORY) && !e.is_dir()) return doserr::ACCESS_DENIED;
+  d.intend(DosIntent::Kind::attributes, p, e);
   if (!e.is_dir()) {
     bool want_ro = (attr & dosattr::READ_ONLY) != 0;
     if (want_ro != hostfs::read_only(e.st) && !hostfs::set_read_only(e.host, e.st, want_ro))
@@ -226,6 +231,7 @@ int Dos::replace(const std::string& from, const std::string& to) {
   if (ef.is_dir()) return doserr::ACCESS_DENIED;
   if (int rc = d.resolve(pt, et); rc != doserr::OK) return rc;
   if (et.exists && (et.is_dir() || hostfs::read_only(et.st))) return doserr::ACCESS_DENIED;
+  d.intend_move(DosIntent::Kind::replace, pf, ef, pt, et);
   if (::rename(ef.host.c_str(), et.host.c_str()) == 0) {
     d.note_move(DosChange::Kind::replaced, pf, ef.host, pt, et.host, et.exists);
     return doserr::OK;
