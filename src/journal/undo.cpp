@@ -45,7 +45,7 @@ class Undo {
   void restore_file(const JournalPath& p, const Current& now);
   void make_dir(const JournalPath& p);
   bool copy_backup_to(const std::string& backup, const std::string& dos_path);
-  std::string free_temp_name(const std::string& dos_path);
+  std::string temp_name(const JournalPath& p) const;
   void say(const std::string& action, const std::string& dos_path);
   void failed(const std::string& what, const std::string& dos_path, int code);
 
@@ -189,17 +189,11 @@ void Undo::remove_entry(const JournalPath& p, const Current& now) {
   if (int rc = dos_->unlink(p.dos_path); rc != doserr::OK) failed("remove", p.dos_path, rc);
 }
 
-// A name in the target's folder that nothing uses, for the file written
-// beside the target before it is renamed over it.
-std::string Undo::free_temp_name(const std::string& dos_path) {
-  for (int n = 0; n < 1000; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "~UNDO%03d.TMP", n);
-    const std::string candidate = parent_of(dos_path) + "\\" + name;
-    uint16_t attr = 0;
-    if (dos_->get_attr(candidate, attr) == doserr::FILE_NOT_FOUND) return candidate;
-  }
-  return "";
+// The file written beside the target before it is renamed over it, named
+// after the backup: an undo killed before the rename left it there, and the
+// next undo writes it again and renames it as it would have.
+std::string Undo::temp_name(const JournalPath& p) const {
+  return parent_of(p.dos_path) + "\\~U" + p.first.backup.substr(p.first.backup.size() > 6 ? p.first.backup.size() - 6 : 0) + ".TMP";
 }
 
 bool Undo::copy_backup_to(const std::string& backup, const std::string& dos_path) {
@@ -228,9 +222,9 @@ void Undo::restore_file(const JournalPath& p, const Current& now) {
   say("restore", p.dos_path);
   if (o_.dry_run) return;
   if (now.kind == EntryState::Kind::dir) return failed("restore (a directory stands there)", p.dos_path, doserr::ACCESS_DENIED);
-  const std::string temp = free_temp_name(p.dos_path);
-  if (temp.empty() || !copy_backup_to(p.first.backup, temp)) {
-    if (!temp.empty()) dos_->unlink(temp);
+  const std::string temp = temp_name(p);
+  if (!copy_backup_to(p.first.backup, temp)) {
+    dos_->unlink(temp);
     return failed("restore", p.dos_path, doserr::WRITE_FAULT);
   }
   if (now.kind == EntryState::Kind::file) dos_->set_attr(p.dos_path, 0);  // the rename may replace it
