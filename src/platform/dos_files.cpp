@@ -97,6 +97,12 @@ int Dos::write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& wr
   impl_->sync_peers(handle, true);
   f->changed = true;
   if (count == 0) return f->cache.truncate_here();
+  // A file of the DOS of the time ends at 2 GiB - 1: what does not fit is
+  // refused as a full disk refuses it, with fewer bytes written.
+  int64_t at = 0;
+  f->cache.seek(0, SEEK_CUR, at);
+  if (at >= MAX_FILE_SIZE) return doserr::DISK_FULL;
+  if (at + count > MAX_FILE_SIZE) count = static_cast<uint16_t>(MAX_FILE_SIZE - at);
   size_t n = 0;
   const int rc = f->cache.write(buffer, count, n);
   written = static_cast<uint16_t>(n);
@@ -226,6 +232,7 @@ int Dos::replace(const std::string& from, const std::string& to) {
   if (ef.is_dir()) return doserr::ACCESS_DENIED;
   if (int rc = d.resolve(pt, et); rc != doserr::OK) return rc;
   if (et.exists && (et.is_dir() || hostfs::read_only(et.st))) return doserr::ACCESS_DENIED;
+  hostfs::take_identity(ef.host, et.host, et.exists ? &et.st : nullptr);
   if (::rename(ef.host.c_str(), et.host.c_str()) == 0) {
     d.note_move(DosChange::Kind::replaced, pf, ef.host, pt, et.host, et.exists);
     return doserr::OK;

@@ -1,6 +1,7 @@
 #include "platform/host_files.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -54,6 +55,20 @@ void store_bits(const std::string& path, uint8_t bits) {
   }
   unsigned char value = bits;
   setxattr(path.c_str(), ATTR_NAME, &value, 1, 0);
+}
+
+void take_identity(const std::string& path, const std::string& old_path, const struct stat* old_st) {
+  if (old_st == nullptr) {
+    store_bits(path, 0);
+    return;
+  }
+  // Owner first: a change of owner may clear permission bits.
+  if (chown(path.c_str(), old_st->st_uid, old_st->st_gid) != 0) {
+    const int ignored = chown(path.c_str(), static_cast<uid_t>(-1), old_st->st_gid);
+    (void)ignored;  // another user's file: this user's new file stays this user's
+  }
+  chmod(path.c_str(), old_st->st_mode & 07777);
+  store_bits(path, stored_bits(old_path));
 }
 
 uint8_t dos_attributes(const std::string& path, const struct stat& st) {

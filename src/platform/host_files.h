@@ -30,6 +30,12 @@ uint8_t stored_bits(const std::string& path);
 // system without extended attributes silently keeps nothing.
 void store_bits(const std::string& path, uint8_t bits);
 
+// Gives `path` the identity of the file it is about to replace: the
+// permission bits, owner and group (as far as this user may set them) and
+// the stored DOS bits of `old_path` (`old_st`), or no stored bits when
+// there is no old file (`old_st` null).
+void take_identity(const std::string& path, const std::string& old_path, const struct stat* old_st);
+
 // The DOS attribute byte of a host entry.
 uint8_t dos_attributes(const std::string& path, const struct stat& st);
 
