@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 
+#include "app/command_table.h"
 #include "dialogs/exec.h"
 #include "dialogs/screen_text.h"
 #include "platform/machine.h"
@@ -236,7 +237,7 @@ struct InProcessRun {
 
   InProcessRun(const ProgramDrive& d, const std::string& script) : m(config(d)) {
     m.set_front_end(&front);
-    exit_code = run_script_text(m, script, RunSettings{});
+    exit_code = run_script_text(m, command_table(), script, RunSettings{});
   }
   static MachineConfig config(const ProgramDrive& d) {
     MachineConfig c;

@@ -64,7 +64,7 @@ TEST(HostOutputFiles, TheTerminalReportsAFailedRecordBeforeTheFatalLine) {
   ASSERT_NE(screen_at, std::string::npos) << err;
   ASSERT_NE(record_at, std::string::npos) << err;
   EXPECT_LT(screen_at, record_at) << err;
-  const size_t fatal_at = err.find("dosinst: Zeile 3: ERROR: File 9 not open");
+  const size_t fatal_at = err.find("dosinst: C:\\INSTALL.SCR:3: Zeile 3: ERROR: File 9 not open");
   ASSERT_NE(fatal_at, std::string::npos) << err;
   EXPECT_GT(fatal_at, record_at) << err;
   EXPECT_EQ(err.find('\n', fatal_at), err.size() - 1) << "the fatal line is not the last: " << err;

@@ -62,12 +62,33 @@ TEST(Installer, ProgressWindowNamesTheLinkedArchive) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   auto run = test::run_in_process(dir);
   EXPECT_EQ(run.exit_code, 10);
-  EXPECT_EQ(run.error_line, "dosinst: UNPACK: Unknown method 57");
+  EXPECT_EQ(run.error_line, "dosinst: C:\\INSTALL.SCR:1: UNPACK: Unknown method 57");
   EXPECT_TRUE(run.screen_has(" Entpacke Archiv "));
   EXPECT_TRUE(run.screen_has("von  :install.AR"));
   EXPECT_TRUE(run.screen_has("nach C:\\A.TXT"));
   // A member that could not be unpacked leaves no file in its place.
   EXPECT_FALSE(fs::exists(d / "A.TXT"));
+}
+
+}  // namespace
+}  // namespace dosinst
+
+namespace dosinst {
+namespace {
+
+// --check reads the program file's linked script as the start-up does and
+// names it after the program file as given, with the record's own lines.
+TEST(Installer, CheckNamesTheLinkedScriptOfTheProgramFile) {
+  test::ScratchDir dir;
+  fs::path d = dir.path();
+  test::spit(d / "SELF.SCR", "let a = 'x'\n\n\n   mgs a\nquit\n");
+  const std::string exe = (d / "INSTALL.EXE").string();
+  auto r = run_shell(test::records_tool() + " new " + quoted(exe) + " && " + test::records_tool() + " add " + quoted(exe) +
+                     " SELF.SCR " + quoted((d / "SELF.SCR").string()) + " --scramble");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  auto run = test::run_dosinst({"--drive", "C=" + d.string(), "--program", exe, "--check"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_EQ(run.out, exe + "(:SELF.SCR):4:4: error: unknown command 'mgs'\n");
 }
 
 }  // namespace
