@@ -362,8 +362,7 @@ TEST(Signals, ASignalInTheMiddleOfAFileEndsTheRunAndKeepsTheOldTarget) {
   }
 }
 
-// --- bounded memory (errors name the line of the token after the
-// command, as every error of the system does)
+// --- bounded memory
 
 TEST(Memory, ModopenOfAFileOverOneMegabyteEndsTheRun) {
   const std::string at_limit = std::string(1024 * 1024 - 2, 'R') + "\r\n";
@@ -377,7 +376,7 @@ TEST(Memory, ModopenOfAFileOverOneMegabyteEndsTheRun) {
                                    {}, &dir);
     if (too_large) {
       EXPECT_EQ(r.exit_code, 20);
-      EXPECT_NE(r.err.find("dosinst: Zeile 2: RUNTIME: modopen(C:\\AUTOEXEC.BAT): file too large\n"),
+      EXPECT_NE(r.err.find("dosinst: C:\\INSTALL.SCR:1: Zeile 2: RUNTIME: modopen(C:\\AUTOEXEC.BAT): file too large\n"),
                 std::string::npos)
           << r.err;
       EXPECT_EQ(dir.read("AUTOEXEC.BAT"), *content);
@@ -401,10 +400,9 @@ TEST(Memory, AnAllocationFailureEndsTheRunAsOutOfHeap) {
   CommandTable table = command_table();
   table.commands[KW_BEEP - TOK_KEYWORD] = [](dosinst::Run&) { throw std::bad_alloc(); };
   RunSettings settings;
-  settings.table = &table;
   std::string error;
   settings.error_line = [&error](const std::string& line) { error = line; };
-  const int code = run_script_text(machine, "fileopen 1 \"C:\\OUT.TXT\"\nfilewrite 1 \"vorher\"\nbeep 1 1\nquit\n", settings);
+  const int code = run_script_text(machine, table, "fileopen 1 \"C:\\OUT.TXT\"\nfilewrite 1 \"vorher\"\nbeep 1 1\nquit\n", settings);
   machine.set_front_end(nullptr);
   EXPECT_EQ(code, 20);
   EXPECT_NE(error.find("RUNTIME: out of heap"), std::string::npos) << error;
