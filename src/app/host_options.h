@@ -10,6 +10,7 @@
 
 #include "platform/cpu_model.h"
 #include "platform/dos.h"
+#include "startup/scramble_key.h"
 
 namespace dosinst {
 
@@ -35,6 +36,7 @@ struct HostOptions {
   std::optional<std::string> undo;       // --undo DIR: reverse the run of that journal
   bool force = false;                    // --force: undo files changed since the run too
   bool dry_run = false;                  // --dry-run: print what undo would do
+  std::optional<scramble::KeyPair> scramble_key;  // --scramble-key M,A
   bool help = false;
   bool version = false;
   std::vector<std::string> installer_args;

@@ -101,9 +101,9 @@ bool copy_fd(int from, int to) {
   }
 }
 
-HostMetadata metadata_of(const std::string& host, const struct stat& st) {
+HostMetadata metadata_of(int fd, const struct stat& st) {
   HostMetadata m;
-  m.attr = hostfs::dos_attributes(host, st);
+  m.attr = hostfs::dos_attributes(fd, st);
   m.mode = st.st_mode & 07777;
   m.uid = st.st_uid;
   m.gid = st.st_gid;
@@ -161,26 +161,29 @@ void Journal::fail(const std::string& what) {
 }
 
 bool Journal::back_up(const std::string& host, std::string& name, HostMetadata& m, bool& is_dir) {
+  const int from = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) return false;
+  if (from < 0) return false;
+  if (::fstat(from, &st) != 0) {
+    ::close(from);
+    return false;
+  }
+  m = metadata_of(from, st);
   is_dir = S_ISDIR(st.st_mode);
   if (is_dir) {
-    m = metadata_of(host, st);
+    ::close(from);
     return true;
   }
-  const int from = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (from < 0) return false;
   char number[16];
   std::snprintf(number, sizeof number, "%06u", ++backups_);
   name = number;
   const std::string path = dir_ + "/" + BACKUP_FOLDER + "/" + name;
   const int to = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  bool ok = to >= 0 && ::fstat(from, &st) == 0 && copy_fd(from, to);
+  bool ok = to >= 0 && copy_fd(from, to);
   const int saved = errno;
   if (to >= 0 && ::close(to) != 0) ok = false;
   ::close(from);
   if (!ok) errno = saved;
-  m = metadata_of(host, st);
   return ok;
 }
 

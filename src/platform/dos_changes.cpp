@@ -30,6 +30,18 @@ void Dos::Impl::intend(DosIntent::Kind kind, const DosPath& p, const HostEntry& 
   intent_hook(i);
 }
 
+// An entry that exists, found by a walk of its own (deltree).
+void Dos::Impl::intend_at(DosIntent::Kind kind, const DosPath& p, const std::string& host, bool is_dir) const {
+  if (!intent_hook) return;
+  DosIntent i;
+  i.kind = kind;
+  i.dos_path = p.text();
+  i.host_path = host;
+  i.exists = true;
+  i.is_dir = is_dir;
+  intent_hook(i);
+}
+
 void Dos::Impl::intend_move(DosIntent::Kind kind, const DosPath& from, const HostEntry& ef, const DosPath& to,
                             const HostEntry& et) const {
   if (!intent_hook) return;

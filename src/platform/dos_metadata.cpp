@@ -20,7 +20,7 @@ int Dos::host_metadata(const std::string& path, HostMetadata& out) const {
   HostEntry e;
   if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
   if (!e.exists) return doserr::FILE_NOT_FOUND;
-  out.attr = hostfs::dos_attributes(e.host, e.st);
+  out.attr = hostfs::dos_attributes(e.node.get(), e.st);
   out.mode = e.st.st_mode & 07777;
   out.uid = e.st.st_uid;
   out.gid = e.st.st_gid;
@@ -30,7 +30,8 @@ int Dos::host_metadata(const std::string& path, HostMetadata& out) const {
 }
 
 // The owner first, since changing it clears the set-id bits; the time
-// last, since the other changes touch only the change time.
+// last, since the other changes touch only the change time. Each acts on
+// the entry the walk opened (through its descriptor), never on a link.
 int Dos::set_host_metadata(const std::string& path, const HostMetadata& m) {
   Impl& d = *impl_;
   d.settle();
@@ -39,15 +40,17 @@ int Dos::set_host_metadata(const std::string& path, const HostMetadata& m) {
   if (p.parts.empty()) return doserr::ACCESS_DENIED;
   if (int rc = d.check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
   HostEntry e;
-  if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
+  if (int rc = d.resolve(p, e, Follow::entry); rc != doserr::OK) return rc;
   if (!e.exists) return doserr::FILE_NOT_FOUND;
-  const char* host = e.host.c_str();
-  if ((e.st.st_uid != m.uid || e.st.st_gid != m.gid) && ::lchown(host, m.uid, m.gid) != 0)
+  if (e.link) return doserr::ACCESS_DENIED;
+  if (e.in_read_only) return d.read_only_error(0);
+  const std::string node = hostfs::fd_path(e.node.get());
+  if ((e.st.st_uid != m.uid || e.st.st_gid != m.gid) && ::chown(node.c_str(), m.uid, m.gid) != 0)
     return doserr::ACCESS_DENIED;
-  hostfs::store_bits(e.host, m.attr & (dosattr::HIDDEN | dosattr::SYSTEM | dosattr::ARCHIVE));
-  if (::chmod(host, m.mode) != 0) return doserr::ACCESS_DENIED;
+  hostfs::store_bits(e.node.get(), m.attr & (dosattr::HIDDEN | dosattr::SYSTEM | dosattr::ARCHIVE));
+  if (::chmod(node.c_str(), m.mode) != 0) return doserr::ACCESS_DENIED;
   const struct timespec times[2] = {{0, UTIME_OMIT}, {m.mtime_sec, m.mtime_nsec}};
-  if (::utimensat(AT_FDCWD, host, times, AT_SYMLINK_NOFOLLOW) != 0) return doserr::ACCESS_DENIED;
+  if (::utimensat(AT_FDCWD, node.c_str(), times, 0) != 0) return doserr::ACCESS_DENIED;
   return doserr::OK;
 }
 
