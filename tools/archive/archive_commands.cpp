@@ -13,11 +13,8 @@
 #include "archive/member_header.h"
 #include "archive_format.h"
 #include "host_file.h"
-<<<<<<< HEAD
-#include "member_pool.h"
-=======
 #include "lzh_commands.h"
->>>>>>> main
+#include "member_pool.h"
 
 namespace dosinst::tools {
 

@@ -43,22 +43,14 @@ bool incompressible(const std::string& data) {
 }  // namespace
 
 std::string encode_member(const NewMember& m, bool compress) {
-<<<<<<< HEAD
-  char method = '0';
-  std::string packed;
-  if (compress && !m.data.empty() && !incompressible(m.data)) {
-    packed = lh5_compress(reinterpret_cast<const uint8_t*>(m.data.data()), m.data.size());
-    if (packed.size() < m.data.size()) method = '5';
-=======
   PackedMember p;
   p.name = m.name;
   p.unpacked = static_cast<uint32_t>(m.data.size());
   p.crc = crc_of(m.data);
   p.dos_stamp = m.dos_stamp;
-  if (compress && !m.data.empty()) {
+  if (compress && !m.data.empty() && !incompressible(m.data)) {
     p.packed = lh5_compress(reinterpret_cast<const uint8_t*>(m.data.data()), m.data.size());
     if (p.packed.size() < m.data.size()) p.method = '5';
->>>>>>> main
   }
   if (p.method == '0') p.packed = m.data;
   return level1_member(p, own_method_id(p.method), ' ');
