@@ -78,8 +78,9 @@ void finish_log(ChangeLogFile* log, Dos& dos) {
   log->log->finish();
 }
 
-RunSettings run_settings(const HostOptions& o, std::ostream& out) {
+RunSettings run_settings(const HostOptions& o, std::ostream& out, HostOutputFile* trace) {
   RunSettings s;
+  if (trace != nullptr) s.command_trace = &trace->stream();
   s.max_steps = o.max_steps;
   s.dos_runner = o.dos_runner;
   s.trace = [&out](char c) { out.put(c); };
@@ -93,8 +94,9 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (keys.has_mouse() && o.mouse == false) return setup_error(err, "the key script uses the mouse but --no-mouse is given");
   setup.config.mouse_present = o.mouse.value_or(keys.has_mouse());
 
-  std::unique_ptr<HostOutputFile> screen;
+  std::unique_ptr<HostOutputFile> screen, trace;
   if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
+  if (!open_output("--trace", o.trace_file, trace, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
@@ -102,10 +104,10 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   enter_start_directory(m, setup);
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   m.set_front_end(&front);
-  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
+  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out, trace.get()));
   front.finish(m);
   finish_log(log.get(), m.dos);
-  code = report_output_failures({log_output(log.get()), screen.get()}, code,
+  code = report_output_failures({log_output(log.get()), screen.get(), trace.get()}, code,
                                 [&front](const std::string& line) { front.notice(line); });
   m.set_front_end(nullptr);
   out.flush();
@@ -120,9 +122,10 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   setup.config.mouse_present = o.mouse.value_or(true) && caps.mouse;
 
   std::string error;
-  std::unique_ptr<HostOutputFile> screen, record;
+  std::unique_ptr<HostOutputFile> screen, record, trace;
   if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
   if (!open_output("--record", o.record_file, record, error)) return setup_error(err, error);
+  if (!open_output("--trace", o.trace_file, trace, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
@@ -131,10 +134,10 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   if (record) front.record_to(record->stream());
   m.set_front_end(&front);
-  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
+  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out, trace.get()));
   front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
   finish_log(log.get(), m.dos);
-  code = report_output_failures({log_output(log.get()), screen.get(), record.get()}, code,
+  code = report_output_failures({log_output(log.get()), screen.get(), record.get(), trace.get()}, code,
                                 [&front](const std::string& line) { front.notice(line); });
   front.write_messages();
   m.set_front_end(nullptr);

@@ -52,7 +52,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"drive", true},   {"program", true}, {"headless", false}, {"keys", true},       {"screen", true},
     {"screen-attrs", false}, {"video", true}, {"cpu", true},   {"dos-version", true}, {"mouse", false},
     {"no-mouse", false}, {"env", true},   {"max-steps", true}, {"help", false},      {"version", false},
-    {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false},
+    {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false}, {"trace", true},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -117,6 +117,9 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
   } else if (name == "dos-runner") {
     o.dos_runner = split_arguments(value);
     if (o.dos_runner.empty()) { error = "--dos-runner needs a command"; return false; }
+  } else if (name == "trace") {
+    if (value.empty()) { error = "--trace needs a file name"; return false; }
+    o.trace_file = value;
   } else if (name == "check") {
     o.check = true;
   } else if (name == "record") {

@@ -29,6 +29,7 @@ struct HostOptions {
   uint64_t max_steps = 0;                // 0: no limit
   std::vector<std::string> dos_runner;   // --dos-runner CMD, split at blanks
   std::optional<std::string> log_file;   // --log: the change log
+  std::optional<std::string> trace_file;  // --trace: one line per command executed
   bool check = false;                    // --check: check the script, run nothing
   bool help = false;
   bool version = false;

@@ -1,8 +1,10 @@
 #include "startup/startup.h"
 
+#include <memory>
 #include <new>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/run_error.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "startup/linked_file.h"
@@ -175,15 +177,15 @@ void start_up(Run& run, const std::vector<std::string>& args) {
   run_loaded_script(run, load_script_source(run, self_script, o));
 }
 
-// Runs `body` between the initialisation and the termination steps and
-// turns every way of ending into an exit code.
 // The one standard-error line of a run whose key script ran out while the
 // installer waited for input; the front end writes it.
 void report_keys_ran_out(Run& run) {
-  const std::string line = "the key script ran out while the installer waited for input";
+  const std::string line = error_place(run) + "the key script ran out while the installer waited for input";
   if (FrontEnd* front = run.machine.front_end()) front->notice(line);
 }
 
+// Runs `body` between the initialisation and the termination steps and
+// turns every way of ending into an exit code.
 template <typename Body>
 int run_with_hooks(Machine& machine, const CommandTable& table, const RunSettings& settings, Body body) {
   RunSignals signals;
@@ -194,6 +196,11 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   run.error_line = settings.error_line;
   run.interp.max_steps = settings.max_steps;
   run.dialogs.dos_runner = settings.dos_runner;
+  std::unique_ptr<CommandTrace> command_trace;
+  if (settings.command_trace != nullptr) {
+    command_trace = std::make_unique<CommandTrace>(*settings.command_trace);
+    run.interp.command_trace = command_trace.get();
+  }
   int code = 0;
   try {
     initialise(run, table);
@@ -204,6 +211,7 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
     code = EXIT_KEYS_EXHAUSTED;
     report_keys_ran_out(run);
   }
+  if (command_trace) command_trace->end_run(code);
   try {
     terminate(run, table);
   } catch (const ProgramExit&) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct RunSettings {
   // One-line copy of a fatal run-time error, UTF-8 without line end
   // ("dosinst: Zeile 3: RUNTIME: ..."), for standard error.
   std::function<void(const std::string&)> error_line;
+  // The command trace of --trace (one line per command executed); null:
+  // none.
+  std::ostream* command_trace = nullptr;
 };
 
 // Runs the installer on the machine with the installer's own arguments
