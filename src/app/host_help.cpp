@@ -29,6 +29,10 @@ Host options:
                      script to FILE, so the run can be repeated with
                      --headless --keys FILE
   --screen-attrs     snapshots also carry attributes and the cursor
+  --screen-html FILE write the snapshots as one HTML page in their colours
+                     (headless: every snap and the final screen; terminal:
+                     the final screen, and F12 adds one unless the script
+                     has a hot key for F12)
   --video ADAPTERS   vga (default), vga-mono, ega, ega-colour, ega-mono, cga,
                      mda, hercules, none; two joined by "+", the one in use
                      first (cga+mda)
@@ -61,6 +65,10 @@ Host options:
                      "FILE:LINE:COL: error: ..." or "... warning: ...", with
                      the file's own line and column; exit code 0 without
                      errors, 1 with one, 2 when the script cannot be read
+  --scramble-key M,A read every scrambled record with the pair M,A (the key of
+                     byte p is the low byte of p * M + A; decimal or 0x hex).
+                     Without it our own pair is used when it fits, else the
+                     pair is recovered from each record
   --help             this text
   --version          the version
 

@@ -15,9 +15,11 @@
 #include "app/host_setup.h"
 #include "frontend/headless.h"
 #include "frontend/key_script.h"
+#include "frontend/screen_html.h"
 #include "frontend/terminal.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
+#include "startup/run.h"
 #include "startup/startup.h"
 
 namespace dosinst {
@@ -59,6 +61,31 @@ bool open_log(const HostOptions& o, std::unique_ptr<ChangeLogFile>& log, std::st
   return log != nullptr;
 }
 
+// The page of --screen-html, or null without the option; false when the
+// file cannot be written.
+bool open_screen_html(const HostOptions& o, std::unique_ptr<ScreenHtmlFile>& page, std::string& error) {
+  if (!o.screen_html) return true;
+  page = std::make_unique<ScreenHtmlFile>(*o.screen_html);
+  return page->start(error);
+}
+
+// The page is rewritten whole at each snapshot rather than streamed, so it
+// is not one of the output files; a write of it that failed is reported
+// the same way, and the run ends with 2 as well.
+template <typename Say>
+int report_page_failure(const ScreenHtmlFile* page, int code, int installer_code, Say say) {
+  if (page == nullptr || page->failure().empty()) return code;
+  say(page->failure() + " (the installer ended with exit code " + std::to_string(installer_code) + ")");
+  return 2;
+}
+
+bool script_has_hotkey(const Run* run, uint16_t key) {
+  if (run == nullptr) return false;
+  for (int i = 0; i < run->input.hotkey_count; ++i)
+    if (run->input.hotkeys[static_cast<size_t>(i)].key == key) return true;
+  return false;
+}
+
 // The output file of a host option, or null without the option; false
 // when the file cannot be opened.
 bool open_output(const char* option, const std::optional<std::string>& path, std::unique_ptr<HostOutputFile>& file,
@@ -84,6 +111,7 @@ RunSettings run_settings(const HostOptions& o, std::ostream& out, HostOutputFile
   s.max_steps = o.max_steps;
   s.dos_runner = o.dos_runner;
   s.trace = [&out](char c) { out.put(c); };
+  s.scramble_key = o.scramble_key;
   return s;
 }
 
@@ -97,18 +125,22 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   std::unique_ptr<HostOutputFile> screen, trace;
   if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
   if (!open_output("--trace", o.trace_file, trace, error)) return setup_error(err, error);
+  std::unique_ptr<ScreenHtmlFile> page;
+  if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
   attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
+  front.html_to(page.get());
   m.set_front_end(&front);
-  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out, trace.get()));
+  const int installer_code = run_program(m, command_table(), o.installer_args, run_settings(o, out, trace.get()));
   front.finish(m);
   finish_log(log.get(), m.dos);
-  code = report_output_failures({log_output(log.get()), screen.get(), trace.get()}, code,
-                                [&front](const std::string& line) { front.notice(line); });
+  const auto say = [&front](const std::string& line) { front.notice(line); };
+  int code = report_output_failures({log_output(log.get()), screen.get(), trace.get()}, installer_code, say);
+  code = report_page_failure(page.get(), code, installer_code, say);
   m.set_front_end(nullptr);
   out.flush();
   return code;
@@ -126,6 +158,8 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
   if (!open_output("--record", o.record_file, record, error)) return setup_error(err, error);
   if (!open_output("--trace", o.trace_file, trace, error)) return setup_error(err, error);
+  std::unique_ptr<ScreenHtmlFile> page;
+  if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
@@ -133,12 +167,17 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   enter_start_directory(m, setup);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   if (record) front.record_to(record->stream());
+  const Run* run = nullptr;
+  front.html_to(page.get(), [&run](uint16_t key) { return script_has_hotkey(run, key); });
   m.set_front_end(&front);
-  int code = run_program(m, command_table(), o.installer_args, run_settings(o, out, trace.get()));
+  RunSettings settings = run_settings(o, out, trace.get());
+  settings.attach = [&run](const Run* r) { run = r; };
+  const int installer_code = run_program(m, command_table(), o.installer_args, settings);
   front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
   finish_log(log.get(), m.dos);
-  code = report_output_failures({log_output(log.get()), screen.get(), record.get(), trace.get()}, code,
-                                [&front](const std::string& line) { front.notice(line); });
+  const auto say = [&front](const std::string& line) { front.notice(line); };
+  int code = report_output_failures({log_output(log.get()), screen.get(), record.get(), trace.get()}, installer_code, say);
+  code = report_page_failure(page.get(), code, installer_code, say);
   front.write_messages();
   m.set_front_end(nullptr);
   return code;

@@ -52,7 +52,8 @@ constexpr OptionSpec OPTIONS[] = {
     {"drive", true},   {"program", true}, {"headless", false}, {"keys", true},       {"screen", true},
     {"screen-attrs", false}, {"video", true}, {"cpu", true},   {"dos-version", true}, {"mouse", false},
     {"no-mouse", false}, {"env", true},   {"max-steps", true}, {"help", false},      {"version", false},
-    {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false}, {"trace", true},
+    {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false}, {"screen-html", true},
+    {"scramble-key", true}, {"trace", true},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -125,9 +126,19 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
   } else if (name == "record") {
     if (value.empty()) { error = "--record needs a file name"; return false; }
     o.record_file = value;
+  } else if (name == "screen-html") {
+    if (value.empty()) { error = "--screen-html needs a file name"; return false; }
+    o.screen_html = value;
   } else if (name == "log") {
     if (value.empty()) { error = "--log needs a file name"; return false; }
     o.log_file = value;
+  } else if (name == "scramble-key") {
+    scramble::KeyPair pair;
+    if (!scramble::parse_pair(value, pair, error)) {
+      error = "--scramble-key: " + error;
+      return false;
+    }
+    o.scramble_key = pair;
   } else if (name == "help") {
     o.help = true;
   } else if (name == "version") {

@@ -14,11 +14,12 @@ HeadlessFrontEnd::HeadlessFrontEnd(KeyScript keys, std::ostream* snapshots, bool
 
 void HeadlessFrontEnd::waiting() { console_.stop(); }
 
-void HeadlessFrontEnd::snap(Machine& m) {
+void HeadlessFrontEnd::snap(Machine& m, const std::string& caption) {
   if (snapshots_) {
     *snapshots_ << machine_snapshot(m, with_attributes_);
     snapshots_->flush();
   }
+  if (html_) html_->add(m, caption);
 }
 
 void HeadlessFrontEnd::apply_mouse(Machine& m, const KeyEntry& e) {
@@ -52,11 +53,12 @@ void HeadlessFrontEnd::check_expectation(Machine& m, const KeyEntry& e) {
 
 void HeadlessFrontEnd::deliver(Machine& m) {
   const KeyEntry e = upcoming();
-  ++next_;
+  const size_t index = next_++;
   mouse_reads_ = 0;
   polls_ = 0;
   polled_ = false;
-  if (e.kind == KeyEntry::Kind::snap) snap(m);
+  if (e.kind == KeyEntry::Kind::snap)
+    snap(m, index < keys_.lines.size() ? "key script line " + std::to_string(keys_.lines[index]) : "snap");
   else if (e.kind == KeyEntry::Kind::key) m.push_key(e.word);
   else if (e.kind == KeyEntry::Kind::expect) check_expectation(m, e);
   else apply_mouse(m, e);
@@ -141,7 +143,7 @@ void HeadlessFrontEnd::notice(const std::string& line) {
 
 void HeadlessFrontEnd::finish(Machine& m) {
   console_.finish();
-  snap(m);
+  snap(m, "final screen");
 }
 
 }  // namespace dosinst

@@ -9,6 +9,7 @@
 
 #include "frontend/console_echo.h"
 #include "frontend/key_script.h"
+#include "frontend/screen_html.h"
 #include "platform/machine.h"
 
 namespace dosinst {
@@ -30,6 +31,9 @@ class HeadlessFrontEnd : public FrontEnd {
   void command_began(Machine& m) override;
   void notice(const std::string& line) override;
 
+  // Every snapshot also goes to this page (--screen-html); null: none.
+  void html_to(ScreenHtmlFile* page) { html_ = page; }
+
   // The snapshot written when the program has ended.
   void finish(Machine& m);
   size_t entries_left() const { return keys_.entries.size() - next_; }
@@ -50,7 +54,8 @@ class HeadlessFrontEnd : public FrontEnd {
   void check_expectation(Machine& m, const KeyEntry& e);
   static bool screen_shows(Machine& m, const std::string& text);
   void apply_mouse(Machine& m, const KeyEntry& e);
-  void snap(Machine& m);
+  // `caption` names what took it, for the page.
+  void snap(Machine& m, const std::string& caption);
   void waiting();
   // Whether this empty poll finds the program settled in a wait: the
   // previous keyboard access was an empty poll of the same command, with
@@ -65,6 +70,7 @@ class HeadlessFrontEnd : public FrontEnd {
   Machine::TextPage page_at_poll_{};  // the drawn page at that poll
   MouseState mouse_{};
   std::ostream* snapshots_;
+  ScreenHtmlFile* html_ = nullptr;
   bool with_attributes_;
   ConsoleEcho console_;
   std::ostream& err_;

@@ -149,6 +149,7 @@ bool KeyScript::has_mouse() const {
 
 bool parse_key_script(std::string_view text, KeyScript& out, std::string& error) {
   out.entries.clear();
+  out.lines.clear();
   Tokenizer tok(text);
   std::string token, problem;
   int line = 0;
@@ -174,6 +175,7 @@ bool parse_key_script(std::string_view text, KeyScript& out, std::string& error)
     if (!problem.empty()) return fail(problem);
     if (token[0] == '"') {
       if (!text_entries(token, out.entries, problem)) return fail(problem);
+      out.lines.resize(out.entries.size(), line);
       continue;
     }
     const std::string l = lower(token);
@@ -198,6 +200,7 @@ bool parse_key_script(std::string_view text, KeyScript& out, std::string& error)
     } else {
       return fail("unknown token '" + token + "'");
     }
+    out.lines.resize(out.entries.size(), line);
   }
   if (!problem.empty()) return fail(problem);
   return true;

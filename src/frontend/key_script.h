@@ -40,6 +40,7 @@ struct KeyEntry {
 
 struct KeyScript {
   std::vector<KeyEntry> entries;
+  std::vector<int> lines;  // the script line of each entry, 1-based
   std::string name;  // the file as given ("-" for standard input), for messages
   bool has_mouse() const;
 };

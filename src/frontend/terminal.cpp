@@ -241,6 +241,10 @@ bool TerminalFrontEnd::input_ready(int timeout_ms) {
 // A key the full buffer drops (as the BIOS does) never reached the
 // program, so it is not recorded either.
 void TerminalFrontEnd::type(Machine& m, uint16_t word) {
+  if (word == SNAPSHOT_KEY && html_ && !(script_key_ && script_key_(word))) {
+    html_->add(m, "F12");
+    return;
+  }
   const size_t before = m.keys_buffered();
   m.push_key(word);
   if (recorder_ && m.keys_buffered() > before) recorder_->key(word);
@@ -406,6 +410,23 @@ void TerminalFrontEnd::screen_drawn(Machine& m) {
   take_screen();
   check_signal();
   draw_if_due(m);
+  look_at_input(m);
+}
+
+void TerminalFrontEnd::busy(Machine& m) {
+  if (taken_) look_at_input(m);
+  check_signal();
+}
+
+void TerminalFrontEnd::look_at_input(Machine& m) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_look_ < FRAME) return;
+  last_look_ = now;
+  // Mouse states are handed over one per read, so reading stops at one.
+  constexpr int MOST_READS = 32;
+  for (int i = 0; i < MOST_READS && pending_mouse_.empty() && read_input(m, 0); ++i) {
+  }
+  check_signal();
 }
 
 void TerminalFrontEnd::fatal_error(Machine& /*m*/, const std::string& message) {
@@ -430,6 +451,7 @@ void TerminalFrontEnd::restore(Machine& m, std::ostream* snapshot, bool with_att
     *snapshot << machine_snapshot(m, with_attributes);
     snapshot->flush();
   }
+  if (html_) html_->add(m, "final screen");
 }
 
 void TerminalFrontEnd::write_messages() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "frontend/console_echo.h"
 #include "frontend/key_recorder.h"
+#include "frontend/screen_html.h"
 #include "frontend/terminal_cells.h"
 #include "frontend/terminal_keys.h"
 #include "frontend/terminal_signals.h"
@@ -49,14 +51,24 @@ class TerminalFrontEnd : public FrontEnd {
   void tone_changed(Machine& m, const Tone& t) override;
   void console_text(Machine& m, uint8_t c) override;
   void screen_drawn(Machine& m) override;
+  void busy(Machine& m) override;
   void fatal_error(Machine& m, const std::string& message) override;
   void notice(const std::string& line) override;
 
   // Writes everything typed and clicked from now on as a key script.
   void record_to(std::ostream& out) { recorder_ = std::make_unique<KeyRecorder>(out); }
 
-  // Restores the terminal, writes the final snapshot (when asked for),
-  // then the messages; returns the exit code to use.
+  // The final screen goes to this page (--screen-html), and F12 adds a
+  // snapshot to it unless `script_key` says the script has a hot key for
+  // F12 (8600h); then F12 is typed as any key.
+  void html_to(ScreenHtmlFile* page, std::function<bool(uint16_t)> script_key) {
+    html_ = page;
+    script_key_ = std::move(script_key);
+  }
+  static constexpr uint16_t SNAPSHOT_KEY = 0x8600;  // F12
+
+  // Restores the terminal, writes the final snapshot (when asked for; also
+  // to the page), then the messages; returns the exit code to use.
   int finish(Machine& m, int code, std::ostream* snapshot, bool with_attributes);
   // The two halves of finish, for a host that has notices of its own to
   // add once the terminal is restored (a failed output file).
@@ -90,6 +102,10 @@ class TerminalFrontEnd : public FrontEnd {
   // Whether terminal input can be read, waiting up to `timeout_ms`.
   bool input_ready(int timeout_ms);
   void draw_too_small();
+  // While the program works without waiting (a copy with its progress
+  // window): reads what was typed, at most once a frame, so a stop asked
+  // for at the terminal is seen; ends the run when one was.
+  void look_at_input(Machine& m);
   // Reads terminal input for up to `timeout_ms` (0: what is there, -1:
   // until something arrives); true when something was read.
   bool read_input(Machine& m, int timeout_ms);
@@ -119,6 +135,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool shown_valid_ = false;
   uint16_t shown_cursor_ = 0xFFFF, shown_shape_ = 0xFFFF;
   std::chrono::steady_clock::time_point last_draw_{};
+  std::chrono::steady_clock::time_point last_look_{};
   std::array<uint8_t, 4000> looked_{};
   uint32_t looked_cursor_ = 0xFFFFFFFF;
   bool key_polled_ = false;  // an empty key poll since the last mouse read
@@ -127,6 +144,8 @@ class TerminalFrontEnd : public FrontEnd {
   MouseState mouse_state_{};
   std::deque<MouseState> pending_mouse_;
   std::unique_ptr<KeyRecorder> recorder_;  // --record
+  ScreenHtmlFile* html_ = nullptr;          // --screen-html
+  std::function<bool(uint16_t)> script_key_;
   bool quit_requested_ = false;
 };
 

@@ -90,6 +90,16 @@ std::string start_directory(const std::string& program) {
   return ".\\";
 }
 
+// A scrambled script that reads as script text under no pair cannot run;
+// the pairs that came closest go to standard error.
+void check_script_key(Run& run, LinkedFile& script) {
+  if (script.key_candidates.empty()) return;
+  if (FrontEnd* front = run.machine.front_end())
+    front->notice("no scrambling pair makes :SELF.SCR script text; the closest pairs: " + script.key_candidates);
+  linked_close(run, &script);
+  fail(run, "ERROR: Can't read the scrambled script (no key fits).\n");
+}
+
 std::string read_script(Run& run, LinkedFile& file, uint32_t length) {
   std::string text;
   try {
@@ -166,6 +176,7 @@ void start_up(Run& run, const std::vector<std::string>& args) {
   LinkedFile self_script;
   linked_open(run, ":SELF.SCR", self_script);
   const bool linked = linked_is_open(self_script);
+  if (linked) check_script_key(run, self_script);
   Options o = parse_options(args, linked);
   for (const std::string& m : o.messages) run.screen.write_format("%s", m.c_str());
   apply_display_options(run, o);
@@ -175,6 +186,19 @@ void start_up(Run& run, const std::vector<std::string>& args) {
     throw ProgramExit{0};
   }
   run_loaded_script(run, load_script_source(run, self_script, o));
+}
+
+// An allocation that failed anywhere in a command ends the run as a
+// run-time error (what it was doing has unwound and given its memory back).
+int end_out_of_heap(Run& run) {
+  try {
+    run_error(run, ERR_NEAR_LINE | 20, "RUNTIME: out of heap");
+  } catch (const ProgramExit& e) {
+    return e.code;
+  } catch (const KeysExhausted&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return 20;
 }
 
 // The one standard-error line of a run whose key script ran out while the
@@ -194,6 +218,7 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   run.input.stop_signal = signals.note();
   run.trace = settings.trace;
   run.error_line = settings.error_line;
+  run.forced_key = settings.scramble_key;
   run.interp.max_steps = settings.max_steps;
   run.dialogs.dos_runner = settings.dos_runner;
   std::unique_ptr<CommandTrace> command_trace;
@@ -201,6 +226,11 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
     command_trace = std::make_unique<CommandTrace>(*settings.command_trace);
     run.interp.command_trace = command_trace.get();
   }
+  struct Attachment {
+    const std::function<void(const Run*)>& attach;
+    Attachment(const std::function<void(const Run*)>& a, const Run& r) : attach(a) { if (attach) attach(&r); }
+    ~Attachment() { if (attach) attach(nullptr); }
+  } attachment(settings.attach, run);
   int code = 0;
   try {
     initialise(run, table);
@@ -210,6 +240,8 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   } catch (const KeysExhausted&) {
     code = EXIT_KEYS_EXHAUSTED;
     report_keys_ran_out(run);
+  } catch (const std::bad_alloc&) {
+    code = end_out_of_heap(run);
   }
   if (command_trace) command_trace->end_run(code);
   try {

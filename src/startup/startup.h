@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "startup/scramble_key.h"
 
 namespace dosinst {
 
@@ -27,6 +30,12 @@ struct RunSettings {
   // The command trace of --trace (one line per command executed); null:
   // none.
   std::ostream* command_trace = nullptr;
+  // --scramble-key: the pair every scrambled record is read with; unset:
+  // our own pair when it fits, else the one recovered from the record.
+  std::optional<scramble::KeyPair> scramble_key;
+  // Told of the run's state when it is made and given null before it goes,
+  // for a host that looks at it during the run (the script's hot keys).
+  std::function<void(const Run*)> attach;
 };
 
 // Runs the installer on the machine with the installer's own arguments

@@ -69,12 +69,14 @@ struct Symbol {
 
 // One block whose literal/length code gives every symbol a length (0-255
 // and 258-509: 9 bits, 256 and 257: 8 bits) and whose distance code has
-// lengths 3 for classes 0 and 1 and 4 for the others.
-inline void put_full_block(BitWriter& w, const std::vector<Symbol>& symbols) {
+// lengths 3 for classes 0 and 1 and 4 for the others. -lh4- streams (a
+// 4096-byte window) send 13 distance classes: then class 2 has 3 bits too.
+inline void put_full_block(BitWriter& w, const std::vector<Symbol>& symbols, unsigned distance_classes = 14) {
   std::vector<int> c_len(510, 9);
   c_len[256] = c_len[257] = 8;
-  std::vector<int> p_len(14, 4);
+  std::vector<int> p_len(distance_classes, 4);
   p_len[0] = p_len[1] = 3;
+  if (distance_classes == 13) p_len[2] = 3;
   std::vector<int> t_len(12, 0);  // code-length symbol k stands for length k - 2
   t_len[10] = t_len[11] = 1;
 
@@ -109,6 +111,34 @@ inline std::string expand(const std::vector<Symbol>& symbols) {
     for (unsigned k = 0; k < s.code - 253; ++k) out.push_back(out[out.size() - s.distance - 1]);
   }
   return out;
+}
+
+// One block with the literal/length code lengths `c_len` (510 entries)
+// and the distance code lengths `p_len` (14 entries), both complete codes;
+// the code-length code gives its symbols 0-12 four bits and 13-18 five.
+inline void put_block(BitWriter& w, const std::vector<Symbol>& symbols, const std::vector<int>& c_len,
+                      const std::vector<int>& p_len) {
+  std::vector<int> t_len(19, 4);
+  for (size_t k = 13; k < t_len.size(); ++k) t_len[k] = 5;
+  w.put(16, static_cast<uint32_t>(symbols.size()));
+  put_pt_lengths(w, t_len, 5, 3);
+  auto t_codes = canonical_codes(t_len);
+  w.put(9, 510);
+  for (int len : c_len) {
+    const size_t t = len == 0 ? 0 : static_cast<size_t>(len + 2);
+    w.put(static_cast<unsigned>(t_len[t]), t_codes[t]);
+  }
+  put_pt_lengths(w, p_len, 4, -1);
+  auto c_codes = canonical_codes(c_len);
+  auto p_codes = canonical_codes(p_len);
+  for (const Symbol& s : symbols) {
+    w.put(static_cast<unsigned>(c_len[s.code]), c_codes[s.code]);
+    if (s.code < 256) continue;
+    unsigned p = 0;
+    while ((s.distance >> p) != 0) ++p;
+    w.put(static_cast<unsigned>(p_len[p]), p_codes[p]);
+    if (p > 1) w.put(p - 1, s.distance - (1u << (p - 1)));
+  }
 }
 
 }  // namespace dosinst::test
