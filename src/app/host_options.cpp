@@ -54,7 +54,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"no-mouse", false}, {"env", true},   {"max-steps", true}, {"help", false},      {"version", false},
     {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false}, {"screen-html", true},
     {"journal", true}, {"undo", true}, {"force", false}, {"dry-run", false},
-    {"scramble-key", true},
+    {"scramble-key", true}, {"trace", true},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -119,6 +119,9 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
   } else if (name == "dos-runner") {
     o.dos_runner = split_arguments(value);
     if (o.dos_runner.empty()) { error = "--dos-runner needs a command"; return false; }
+  } else if (name == "trace") {
+    if (value.empty()) { error = "--trace needs a file name"; return false; }
+    o.trace_file = value;
   } else if (name == "check") {
     o.check = true;
   } else if (name == "record") {
