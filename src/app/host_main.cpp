@@ -63,7 +63,7 @@ void enter_start_directory(Machine& m, const HostSetup& setup) {
 RunSettings run_settings(const HostOptions& o, std::ostream& out) {
   RunSettings s;
   s.max_steps = o.max_steps;
-  s.dos_runner = o.dos_runner;
+  s.exec = o.exec;
   s.trace = [&out](char c) { out.put(c); };
   return s;
 }

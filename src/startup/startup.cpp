@@ -164,7 +164,7 @@ int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
   run.trace = settings.trace;
   run.error_line = settings.error_line;
   run.interp.max_steps = settings.max_steps;
-  run.dialogs.dos_runner = settings.dos_runner;
+  run.dialogs.exec = settings.exec;
   int code = 0;
   try {
     initialise(run, table);
