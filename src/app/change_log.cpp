@@ -1,6 +1,5 @@
 #include "app/change_log.h"
 
-#include <fstream>
 
 #include "platform/cp437.h"
 
@@ -99,14 +98,11 @@ void ChangeLog::write(const DosChange& c) {
 }
 
 std::unique_ptr<ChangeLogFile> open_change_log(const std::string& path, std::string& error) {
-  auto stream = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-  if (!*stream) {
-    error = "--log: cannot write '" + path + "'";
-    return nullptr;
-  }
+  std::unique_ptr<HostOutputFile> out = HostOutputFile::open("--log", path, error);
+  if (!out) return nullptr;
   auto file = std::make_unique<ChangeLogFile>();
-  file->log = std::make_unique<ChangeLog>(*stream);
-  file->stream = std::move(stream);
+  file->log = std::make_unique<ChangeLog>(out->stream());
+  file->file = std::move(out);
   return file;
 }
 

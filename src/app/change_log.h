@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/host_output.h"
 #include "platform/dos.h"
 
 namespace dosinst {
@@ -42,7 +43,7 @@ std::string change_log_line(const DosChange& change);
 // its change observer. Null with `error` set when the file cannot be
 // written.
 struct ChangeLogFile {
-  std::unique_ptr<std::ostream> stream;
+  std::unique_ptr<HostOutputFile> file;
   std::unique_ptr<ChangeLog> log;
 };
 std::unique_ptr<ChangeLogFile> open_change_log(const std::string& path, std::string& error);

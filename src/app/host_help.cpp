@@ -70,7 +70,9 @@ Exit codes:
   0       the script ended with quit (or the installer showed its usage)
   10, 20  a start-up or run-time error of the script
   2       a host set-up error (bad option, missing folder or file, bad key
-          script, mouse entries with --no-mouse)
+          script, mouse entries with --no-mouse), or an output file of a
+          host option that could not be written in full (said on standard
+          error with the cause and the installer's own exit code)
   3       headless: the key script ran out while the installer waited
   4       --max-steps reached
   128+N   ended by signal N (Ctrl-\ in the terminal ends with 131)

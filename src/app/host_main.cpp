@@ -9,6 +9,7 @@
 #include "app/change_log.h"
 #include "app/host_help.h"
 #include "app/host_options.h"
+#include "app/host_output.h"
 #include "app/host_setup.h"
 #include "frontend/headless.h"
 #include "frontend/key_script.h"
@@ -54,6 +55,25 @@ bool open_log(const HostOptions& o, std::unique_ptr<ChangeLogFile>& log, std::st
   return log != nullptr;
 }
 
+// The output file of a host option, or null without the option; false
+// when the file cannot be opened.
+bool open_output(const char* option, const std::optional<std::string>& path, std::unique_ptr<HostOutputFile>& file,
+                 std::string& error) {
+  if (!path) return true;
+  file = HostOutputFile::open(option, *path, error);
+  return file != nullptr;
+}
+
+HostOutputFile* log_output(ChangeLogFile* log) { return log != nullptr ? log->file.get() : nullptr; }
+
+// Writes what the change log still holds back, so a failure of that is
+// seen with the other output files; the log takes no more lines.
+void finish_log(ChangeLogFile* log, Dos& dos) {
+  if (log == nullptr) return;
+  dos.set_change_observer({});
+  log->log->finish();
+}
+
 // Puts the machine's current drive and directory where the program sits.
 void enter_start_directory(Machine& m, const HostSetup& setup) {
   if (m.dos.set_current_drive(setup.current_drive) != 0) return;
@@ -75,20 +95,20 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (keys.has_mouse() && o.mouse == false) return setup_error(err, "the key script uses the mouse but --no-mouse is given");
   setup.config.mouse_present = o.mouse.value_or(keys.has_mouse());
 
-  std::unique_ptr<std::ofstream> screen;
-  if (o.screen_file) {
-    screen = std::make_unique<std::ofstream>(*o.screen_file, std::ios::binary | std::ios::trunc);
-    if (!*screen) return setup_error(err, "--screen: cannot write '" + *o.screen_file + "'");
-  }
+  std::unique_ptr<HostOutputFile> screen;
+  if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
   attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
-  HeadlessFrontEnd front(std::move(keys), screen.get(), o.screen_attrs, out, err);
+  HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   m.set_front_end(&front);
-  const int code = run_program(m, o.installer_args, run_settings(o, out));
+  int code = run_program(m, o.installer_args, run_settings(o, out));
   front.finish(m);
+  finish_log(log.get(), m.dos);
+  code = report_output_failures({log_output(log.get()), screen.get()}, code,
+                                [&front](const std::string& line) { front.notice(line); });
   m.set_front_end(nullptr);
   out.flush();
   return code;
@@ -101,27 +121,24 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!o.video && !caps.colour) setup.config.video = "vga-mono";
   setup.config.mouse_present = o.mouse.value_or(true) && caps.mouse;
 
-  std::unique_ptr<std::ofstream> screen;
-  if (o.screen_file) {
-    screen = std::make_unique<std::ofstream>(*o.screen_file, std::ios::binary | std::ios::trunc);
-    if (!*screen) return setup_error(err, "--screen: cannot write '" + *o.screen_file + "'");
-  }
-  std::unique_ptr<std::ofstream> record;
-  if (o.record_file) {
-    record = std::make_unique<std::ofstream>(*o.record_file, std::ios::binary | std::ios::trunc);
-    if (!*record) return setup_error(err, "--record: cannot write '" + *o.record_file + "'");
-  }
-  std::unique_ptr<ChangeLogFile> log;
   std::string error;
+  std::unique_ptr<HostOutputFile> screen, record;
+  if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
+  if (!open_output("--record", o.record_file, record, error)) return setup_error(err, error);
+  std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
   attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
-  if (record) front.record_to(*record);
+  if (record) front.record_to(record->stream());
   m.set_front_end(&front);
   int code = run_program(m, o.installer_args, run_settings(o, out));
-  code = front.finish(m, code, screen.get(), o.screen_attrs);
+  front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
+  finish_log(log.get(), m.dos);
+  code = report_output_failures({log_output(log.get()), screen.get(), record.get()}, code,
+                                [&front](const std::string& line) { front.notice(line); });
+  front.write_messages();
   m.set_front_end(nullptr);
   return code;
 }

@@ -85,6 +85,12 @@ void HeadlessFrontEnd::fatal_error(Machine& /*m*/, const std::string& message) {
   err_.flush();
 }
 
+void HeadlessFrontEnd::notice(const std::string& line) {
+  console_.finish();
+  err_ << "dosinst: " << line << "\n";
+  err_.flush();
+}
+
 void HeadlessFrontEnd::finish(Machine& m) {
   console_.finish();
   snap(m);

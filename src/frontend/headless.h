@@ -27,6 +27,7 @@ class HeadlessFrontEnd : public FrontEnd {
   void console_text(Machine& m, uint8_t c) override;
   void screen_drawn(Machine& m) override;
   void fatal_error(Machine& m, const std::string& message) override;
+  void notice(const std::string& line) override;
 
   // The snapshot written when the program has ended.
   void finish(Machine& m);

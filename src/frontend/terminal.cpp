@@ -413,18 +413,36 @@ void TerminalFrontEnd::fatal_error(Machine& /*m*/, const std::string& message) {
   has_fatal_ = true;
 }
 
-int TerminalFrontEnd::finish(Machine& m, int code, std::ostream* snapshot, bool with_attributes) {
+void TerminalFrontEnd::notice(const std::string& line) {
+  if (!taken_) {
+    err_ << "dosinst: " << line << "\n";
+    err_.flush();
+    return;
+  }
+  notices_.push_back(line);
+}
+
+void TerminalFrontEnd::restore(Machine& m, std::ostream* snapshot, bool with_attributes) {
   if (recorder_) recorder_->finish();
   release_screen();
   console_.finish();
-  if (has_fatal_) {
-    err_ << fatal_error_line(fatal_message_);
-    err_.flush();
-  }
   if (snapshot) {
     *snapshot << machine_snapshot(m, with_attributes);
     snapshot->flush();
   }
+}
+
+void TerminalFrontEnd::write_messages() {
+  for (const std::string& line : notices_) err_ << "dosinst: " << line << "\n";
+  notices_.clear();
+  if (has_fatal_) err_ << fatal_error_line(fatal_message_);
+  has_fatal_ = false;
+  err_.flush();
+}
+
+int TerminalFrontEnd::finish(Machine& m, int code, std::ostream* snapshot, bool with_attributes) {
+  restore(m, snapshot, with_attributes);
+  write_messages();
   return code;
 }
 

@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/console_echo.h"
 #include "frontend/key_recorder.h"
@@ -49,13 +50,19 @@ class TerminalFrontEnd : public FrontEnd {
   void console_text(Machine& m, uint8_t c) override;
   void screen_drawn(Machine& m) override;
   void fatal_error(Machine& m, const std::string& message) override;
+  void notice(const std::string& line) override;
 
   // Writes everything typed and clicked from now on as a key script.
   void record_to(std::ostream& out) { recorder_ = std::make_unique<KeyRecorder>(out); }
 
-  // Restores the terminal, writes the fatal-error line and the final
-  // snapshot (when asked for); returns the exit code to use.
+  // Restores the terminal, writes the final snapshot (when asked for),
+  // then the messages; returns the exit code to use.
   int finish(Machine& m, int code, std::ostream* snapshot, bool with_attributes);
+  // The two halves of finish, for a host that has notices of its own to
+  // add once the terminal is restored (a failed output file).
+  void restore(Machine& m, std::ostream* snapshot, bool with_attributes);
+  // The notices in their order, then the fatal-error line.
+  void write_messages();
 
   // Updates at most this often while the program draws without waiting.
   static constexpr std::chrono::milliseconds FRAME{16};
@@ -100,6 +107,7 @@ class TerminalFrontEnd : public FrontEnd {
   std::ostream& err_;
   std::string fatal_message_;
   bool has_fatal_ = false;
+  std::vector<std::string> notices_;  // held while the terminal is taken
   TerminalSignals signals_;
   TerminalKeys keys_;
   TerminalCells cells_;

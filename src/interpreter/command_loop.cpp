@@ -7,6 +7,16 @@
 
 namespace dosinst {
 
+namespace {
+
+// What the command loop met instead of a command, for the standard-error
+// line: the word, or a string literal with its quotes.
+std::string found_note(int16_t token, const std::string& text) {
+  return token == TOK_STRING ? "found '\"" + text + "\"'" : "found '" + text + "'";
+}
+
+}  // namespace
+
 void Interpreter::push_return(ReturnKind kind, ScriptPos pos) {
   if (returns_.size() >= static_cast<size_t>(RETURN_STACK_SIZE)) {
     switch (kind) {
@@ -30,10 +40,12 @@ bool Interpreter::run_label(const std::string& name, int& caller_quit) {
   ScriptPos target;
   if (!find_label(name, target)) return false;
   const int depth = return_depth();
+  const uint16_t calling_command = command_line_;
   push_return(ReturnKind::gosub, prev_);
   jump_to(target);
   int quit = 0;
   while (quit == 0 && return_depth() > depth) dispatch_command(quit);
+  command_line_ = calling_command;
   if (quit != 0) caller_quit = 1;
   return true;
 }
@@ -42,6 +54,7 @@ void Interpreter::dispatch_command(int& quit) {
   if (max_steps != 0 && steps >= max_steps) throw ProgramExit{EXIT_MAX_STEPS};
   if (stop_signal != nullptr && *stop_signal != 0) throw ProgramExit{128 + *stop_signal};
   ++steps;
+  command_line_ = pos_.line;
   if (token_ >= TOK_KEYWORD) {
     if (token_ == KW_QUIT) {
       quit = 1;
@@ -60,7 +73,7 @@ void Interpreter::dispatch_command(int& quit) {
   } else if (token_ == TOK_END) {
     run_error(run_, 0x20A, "RUNTIME: run over last line");
   }
-  run_error(run_, 0x10A, "RUNTIME: command expected");
+  run_error_noting(run_, found_note(token_, text()), 0x10A, "RUNTIME: command expected");
 }
 
 void Interpreter::run_command_loop() {

@@ -27,13 +27,14 @@ void cmd_let(Run& run) {
   Interpreter& in = run.interp;
   in.next_token();
   in.expect_ident();
-  std::string name = in.text();
+  const bool numeric = in.text().back() == '&';
+  const Interpreter::VariableName name = in.variable_name();
   in.next_token();
   in.expect_char('=');
-  if (name.back() == '&') {
-    in.set_number_var(name, in.number_expression());
+  if (numeric) {
+    in.assign_number(name, in.number_expression());
   } else {
-    in.set_string_var(name, in.string_expression());
+    in.assign_string(name, in.string_expression());
   }
 }
 

@@ -30,12 +30,12 @@ int32_t remainder_of(int32_t a, int32_t b) {
 
 std::string Interpreter::string_value() {
   if (token_ == TOK_STRING) {
-    std::string out = text_;
+    std::string out = *text_;
     next_token();
     return out;
   }
   if (token_ == TOK_IDENT) {
-    const std::string* v = get_string_var(text_);
+    const std::string* v = string_variable_of_token();
     std::string out = v == nullptr ? std::string() : *v;
     next_token();
     return out;
@@ -71,18 +71,18 @@ int32_t Interpreter::number_value() {
   switch (token_) {
     case TOK_NUMBER: {
       int32_t v;
-      if (current_entry_ != nullptr) {
-        v = current_entry_->number;
+      if (current_ != nullptr) {
+        v = current_->number;
       } else {
         uint32_t u = 0;
-        for (char d : text_) u = u * 10u + static_cast<uint32_t>(d - '0');
+        for (char d : *text_) u = u * 10u + static_cast<uint32_t>(d - '0');
         v = static_cast<int32_t>(u);
       }
       next_token();
       return v;
     }
     case TOK_IDENT:
-      if (!text_.empty() && text_.back() == '&') {
+      if (!text_->empty() && text_->back() == '&') {
         int32_t v = number_variable_of_token();
         next_token();
         return v;
@@ -118,7 +118,7 @@ int32_t Interpreter::number_value() {
 int32_t Interpreter::term() {
   int32_t r = number_value();
   while (is_char('*') || is_char('/') || is_char('%')) {
-    char op = text_[0];
+    char op = char_;
     next_token();
     int32_t v = number_value();
     if (op == '*') r = wrap_mul(r, v);
@@ -131,7 +131,7 @@ int32_t Interpreter::term() {
 int32_t Interpreter::additive() {
   int32_t r = term();
   while (is_char('+') || is_char('-')) {
-    char op = text_[0];
+    char op = char_;
     next_token();
     int32_t v = term();
     r = op == '+' ? wrap_add(r, v) : wrap_sub(r, v);
@@ -142,11 +142,11 @@ int32_t Interpreter::additive() {
 int32_t Interpreter::number_expression() {
   int32_t r = additive();
   while (is_char('<') || is_char('>') || is_char('=') || is_char('&') || is_char('|')) {
-    char op = text_[0];
+    char op = char_;
     next_token();
     char second = 0;
     if ((op == '<' && (is_char('=') || is_char('>'))) || (op == '>' && is_char('='))) {
-      second = text_[0];
+      second = char_;
       next_token();
     }
     int32_t v = additive();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "interpreter/keywords.h"
+#include "startup/script_lines.h"
 
 namespace dosinst {
 
@@ -22,6 +23,24 @@ struct Run;
 struct ScriptPos {
   uint16_t line = 0;
   uint16_t column = 0;
+  bool operator==(const ScriptPos&) const = default;
+};
+
+// One token of the pre-scanned script: its code (a kind or a keyword), its
+// text, where its scan starts (the end of the token before it: blanks and
+// line ends are skipped by the scan) and ends, and what the interpreter
+// learns about it once (a number's value, an identifier's variable slot).
+struct ScriptToken {
+  int16_t code = TOK_END;
+  char ch = 0;            // the character of a TOK_CHAR token, else 0
+  ScriptPos start{};
+  ScriptPos end{};
+  int32_t number = 0;     // value of a TOK_NUMBER token
+  // Slots of the variables an identifier names, once found: a name can be
+  // read as a string and as a number variable, which are different.
+  int16_t string_slot = -1;
+  int16_t number_slot = -1;
+  std::string text;       // at most 127 characters
 };
 
 // Handlers are entered with their keyword as the current token and return
@@ -63,6 +82,9 @@ struct ReturnEntry {
 class Interpreter {
  public:
   Interpreter(Run& run, const CommandTable& table);
+  // The current token's text may point into the object itself.
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
 
   // --- script text, lines and labels (loaded once at start-up)
   // Takes the script text, indexes its lines (may end the run with
@@ -74,24 +96,40 @@ class Interpreter {
   size_t label_count() const { return labels_.size(); }
   // The indexed text of a line (without its terminating zero).
   std::string_view line_text(uint16_t line) const;
+  // Where each numbered line stands in the file (its own line and indent).
+  const std::vector<SourceLine>& source_lines() const { return source_lines_; }
+  // The file's own 1-based line of a numbered (0-based) line.
+  uint16_t file_line(uint16_t line) const { return file_line_of(source_lines_, line); }
 
   // --- token state
   int16_t token() const { return token_; }
-  const std::string& text() const { return text_; }
-  bool is_char(char c) const { return token_ == TOK_CHAR && text_.size() == 1 && text_[0] == c; }
+  const std::string& text() const { return *text_; }
+  bool is_char(char c) const { return token_ == TOK_CHAR && char_ == c; }
   ScriptPos position() const { return pos_; }
   ScriptPos previous_position() const { return prev_; }
-  void set_position(ScriptPos p) { pos_ = p; }
+  void set_position(ScriptPos p) {
+    pos_ = p;
+    current_ = nullptr;
+  }
   // Reads one token from `pos` (advancing it); `text` gets its text, at
   // most 127 characters. Traces when the DEBUG flag is set.
   int16_t scan_token(ScriptPos& pos, std::string& text);
+  // Moves to the next token: from the pre-scanned token array, or through
+  // scan_token while the DEBUG trace is on (or at a position that starts
+  // no token of the array).
   void next_token();
+  // The pre-scanned tokens of the loaded script, in order; the last is the
+  // end of the script.
+  const std::vector<ScriptToken>& script_tokens() const { return tokens_; }
   void expect_ident();
   void expect_char(char c);
   bool starts_number() const;
   bool starts_string() const;
   // 1-based line of the current token, as run-time errors show it.
   int current_line() const { return pos_line_of_token() + 1; }
+  // Numbered line of the command being executed: of its keyword, or of the
+  // token the command loop met where a command should be.
+  uint16_t command_line() const { return command_line_; }
 
   // --- expressions (each starts at the current token and leaves the
   // current token after what it read)
@@ -113,6 +151,18 @@ class Interpreter {
   void set_number_var(const std::string& name, int32_t value);
   size_t variable_count() const { return vars_.size(); }
 
+  // The variable an identifier token names, kept while an assignment reads
+  // the tokens after it. A token of the array remembers the variable's
+  // slot once the variable exists; a token of the slow scanner keeps its
+  // name instead.
+  struct VariableName {
+    int32_t token = -1;
+    std::string name;
+  };
+  VariableName variable_name() const;
+  void assign_number(const VariableName& v, int32_t value);
+  void assign_string(const VariableName& v, const std::string& value);
+
   // --- control flow
   bool gosub_if_label(const std::string& name);
   bool run_label(const std::string& name, int& caller_quit);
@@ -121,7 +171,10 @@ class Interpreter {
   const ReturnEntry* top_return() const { return returns_.empty() ? nullptr : &returns_.back(); }
   void pop_return() { returns_.pop_back(); }
   // Sets the current position and reads the token there.
-  void jump_to(ScriptPos p) { pos_ = p; next_token(); }
+  void jump_to(ScriptPos p) {
+    set_position(p);
+    next_token();
+  }
   void run_command_loop();
   void dispatch_command(int& quit);
   int return_depth() const { return static_cast<int>(returns_.size()); }
@@ -134,16 +187,6 @@ class Interpreter {
   const volatile std::sig_atomic_t* stop_signal = nullptr;
 
  private:
-  // A token scanned once from a position; the script never changes after
-  // indexing, so the scan of a position is remembered.
-  struct CachedToken {
-    bool valid = false;
-    int16_t code = TOK_END;
-    ScriptPos end{};
-    int32_t number = 0;     // value of a number token
-    int16_t variable = -1;  // entry of an identifier's variable, once found
-    std::string text;
-  };
   struct Variable {
     bool is_string;
     std::string name;
@@ -159,11 +202,22 @@ class Interpreter {
   void trace(char c) const;
   void trace_text(const char* s) const;
   int16_t keyword_code(std::string_view word) const;
-  CachedToken* cache_slot(ScriptPos p);
+  int16_t scan(ScriptPos& pos, std::string& text, bool traced) const;
+  void prescan();
+  ScriptToken* token_at(ScriptPos p);
+  void take_token(ScriptToken* t) {
+    current_ = t;
+    token_ = t->code;
+    char_ = t->ch;
+    text_ = &t->text;
+    pos_ = t->end;
+  }
+  int slot_of(const VariableName& v, bool is_string);
   int find_variable(std::string_view name, bool is_string) const;
   int create_variable(std::string_view name, bool is_string);
   static std::string variable_key(std::string_view name, bool is_string);
   int32_t number_variable_of_token();
+  const std::string* string_variable_of_token();
   int32_t term();
   int32_t additive();
 
@@ -171,11 +225,18 @@ class Interpreter {
   const CommandTable& table_;
   std::string script_;
   std::vector<uint16_t> lines_;
+  std::vector<SourceLine> source_lines_;
+  uint16_t command_line_ = 0;
   std::vector<Label> labels_;
-  std::vector<CachedToken> cache_;
-  CachedToken* current_entry_ = nullptr;  // cache entry of the current token, if any
+  std::vector<ScriptToken> tokens_;
+  // Index in tokens_ of the token whose scan starts at each offset of the
+  // script text; -1 at offsets where none starts.
+  std::vector<int32_t> token_at_;
+  ScriptToken* current_ = nullptr;  // the current token in tokens_; null: scanned
   int16_t token_ = TOK_END;
-  std::string text_;
+  char char_ = 0;         // the character of a TOK_CHAR token, else 0
+  std::string scanned_;   // text of a token read by scan_token
+  const std::string* text_ = &scanned_;
   ScriptPos pos_{}, prev_{};
   std::vector<std::unique_ptr<Variable>> vars_;
   std::unordered_map<std::string, int> var_index_;

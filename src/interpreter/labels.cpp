@@ -10,12 +10,11 @@ Interpreter::Interpreter(Run& run, const CommandTable& table) : run_(run), table
 
 void Interpreter::load_script(std::string text) {
   script_ = std::move(text);
-  if (!index_lines(script_, lines_)) {
+  if (!index_lines(script_, lines_, &source_lines_)) {
     run_.screen.write_format("ERROR: Script contains too many lines.\n");
     throw ProgramExit{10};
   }
-  cache_.assign(script_.size(), CachedToken{});
-  current_entry_ = nullptr;
+  prescan();
 }
 
 uint16_t Interpreter::line_count() const { return static_cast<uint16_t>(lines_.size()); }

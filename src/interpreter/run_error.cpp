@@ -47,9 +47,14 @@ std::string line_prefix(Run& run, uint16_t flags) {
 // The message as the box shows it, on one line, for standard error: the
 // front end writes it (the terminal after restoring itself), and the
 // run's own sink gets it in UTF-8 with the program's name.
-void write_error_line(Run& run, std::string text) {
+void write_error_line(Run& run, std::string text, const std::string& note) {
   if (!text.empty() && text[0] == '\x01') text.replace(0, 1, "RUNTIME: ");
   if (text.size() > BOX_TEXT) text.resize(BOX_TEXT);
+  if (!note.empty()) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    text += " (" + note + ")";
+  }
+  text.insert(0, error_place(run));
   for (char& c : text) {
     if (c == '\n') c = ' ';
   }
@@ -57,21 +62,10 @@ void write_error_line(Run& run, std::string text) {
   if (run.error_line) run.error_line("dosinst: " + cp437_to_utf8(text));
 }
 
-}  // namespace
-
-void blank_current_window(Run& run) {
-  run.screen.set_attr(7);
-  run.screen.clear_window();
-}
-
-int run_error(Run& run, uint16_t flags, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = line_prefix(run, flags) + format_args(format, args);
-  va_end(args);
+int show_and_end(Run& run, uint16_t flags, const std::string& note, std::string text) {
   if (text.size() > MESSAGE_BUFFER - 1) text.resize(MESSAGE_BUFFER - 1);
 
-  write_error_line(run, text);
+  write_error_line(run, text, note);
 
   MessageBoxStyle style;
   style.window_attr = run.screen.colour_of(0);
@@ -92,6 +86,34 @@ int run_error(Run& run, uint16_t flags, const char* format, ...) {
   const int code = flags & 0xFF;
   if (code != 0) throw ProgramExit{code};
   return chosen;
+}
+
+}  // namespace
+
+std::string error_place(const Run& run) {
+  if (run.script_name.empty()) return {};
+  return run.script_name + ":" + std::to_string(run.interp.file_line(run.interp.command_line())) + ": ";
+}
+
+void blank_current_window(Run& run) {
+  run.screen.set_attr(7);
+  run.screen.clear_window();
+}
+
+int run_error(Run& run, uint16_t flags, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = line_prefix(run, flags) + format_args(format, args);
+  va_end(args);
+  return show_and_end(run, flags, {}, std::move(text));
+}
+
+int run_error_noting(Run& run, const std::string& note, uint16_t flags, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = line_prefix(run, flags) + format_args(format, args);
+  va_end(args);
+  return show_and_end(run, flags, note, std::move(text));
 }
 
 }  // namespace dosinst

@@ -1,5 +1,6 @@
-// The token scanner over the indexed script, the keyword look-up and the
-// small services through which handlers move along the token stream.
+// The token scanner over the indexed script, the keyword look-up, the
+// token array the script is pre-scanned into, and the small services
+// through which handlers move along the token stream.
 #include <algorithm>
 
 #include "interpreter/interpreter.h"
@@ -52,14 +53,21 @@ void Interpreter::trace_text(const char* s) const {
   for (; *s != '\0'; ++s) trace(*s);
 }
 
-int16_t Interpreter::scan_token(ScriptPos& pos, std::string& text) {
+int16_t Interpreter::scan_token(ScriptPos& pos, std::string& text) { return scan(pos, text, tracing()); }
+
+// The scanner itself; `traced` sends every character it passes over to
+// the DEBUG trace.
+int16_t Interpreter::scan(ScriptPos& pos, std::string& text, bool traced) const {
+  auto trace = [&](char c) {
+    if (traced) run_.trace(c);
+  };
   text.clear();
   const uint16_t count = line_count();
   for (;;) {
     if (pos.line >= count) {
       pos.line = count;
       pos.column = 0;
-      trace_text("<EOF>\n");
+      if (traced) trace_text("<EOF>\n");
       return TOK_END;
     }
     const char* line = script_.data() + lines_[pos.line];
@@ -110,38 +118,58 @@ int16_t Interpreter::scan_token(ScriptPos& pos, std::string& text) {
   }
 }
 
-Interpreter::CachedToken* Interpreter::cache_slot(ScriptPos p) {
-  if (p.line >= lines_.size()) return nullptr;
-  size_t offset = static_cast<size_t>(lines_[p.line]) + p.column;
-  if (offset >= cache_.size()) return nullptr;
-  return &cache_[offset];
+// Scans the whole script once, untraced, into the token array. The script
+// never changes after indexing, so every later pass over it reads tokens
+// from the array instead of scanning and copying their text again.
+void Interpreter::prescan() {
+  tokens_.clear();
+  token_at_.assign(script_.size() + 1, -1);
+  ScriptPos pos{0, 0};
+  for (;;) {
+    ScriptToken t;
+    t.start = pos;
+    t.code = scan(pos, t.text, false);
+    t.end = pos;
+    if (t.code == TOK_CHAR) t.ch = t.text[0];
+    if (t.code == TOK_NUMBER) {
+      uint32_t v = 0;
+      for (char d : t.text) v = v * 10u + static_cast<uint32_t>(d - '0');
+      t.number = static_cast<int32_t>(v);
+    }
+    if (t.start.line < lines_.size()) token_at_[lines_[t.start.line] + t.start.column] = static_cast<int32_t>(tokens_.size());
+    const bool last = t.code == TOK_END;
+    tokens_.push_back(std::move(t));
+    if (last) break;
+  }
+  current_ = nullptr;
+  text_ = &scanned_;
+}
+
+// The array's token that a scan from `p` reads; null when no token starts
+// there (the slow scanner then reads from it).
+ScriptToken* Interpreter::token_at(ScriptPos p) {
+  if (tokens_.empty()) return nullptr;
+  if (p.line >= lines_.size()) return &tokens_.back();
+  const size_t offset = static_cast<size_t>(lines_[p.line]) + p.column;
+  if (offset >= token_at_.size() || token_at_[offset] < 0) return nullptr;
+  return &tokens_[static_cast<size_t>(token_at_[offset])];
 }
 
 void Interpreter::next_token() {
   prev_ = pos_;
   if (!tracing()) {
-    CachedToken* slot = cache_slot(pos_);
-    if (slot != nullptr) {
-      if (!slot->valid) {
-        ScriptPos p = pos_;
-        slot->code = scan_token(p, slot->text);
-        slot->end = p;
-        if (slot->code == TOK_NUMBER) {
-          uint32_t v = 0;
-          for (char d : slot->text) v = v * 10u + static_cast<uint32_t>(d - '0');
-          slot->number = static_cast<int32_t>(v);
-        }
-        slot->valid = true;
-      }
-      current_entry_ = slot;
-      token_ = slot->code;
-      text_ = slot->text;
-      pos_ = slot->end;
+    // The token after the current one is the next in the array; the end
+    // of the script stays the current token.
+    ScriptToken* next = current_ == nullptr ? token_at(pos_) : current_->code == TOK_END ? current_ : current_ + 1;
+    if (next != nullptr) {
+      take_token(next);
       return;
     }
   }
-  current_entry_ = nullptr;
-  token_ = scan_token(pos_, text_);
+  current_ = nullptr;
+  token_ = scan_token(pos_, scanned_);
+  char_ = token_ == TOK_CHAR ? scanned_[0] : '\0';
+  text_ = &scanned_;
 }
 
 void Interpreter::expect_ident() {
@@ -158,7 +186,7 @@ bool Interpreter::starts_number() const {
     case TOK_NUMBER:
       return true;
     case TOK_IDENT:
-      return !text_.empty() && text_.back() == '&';
+      return !text_->empty() && text_->back() == '&';
     case TOK_CHAR:
       return is_char('!') || is_char('-') || is_char('(');
     default:
@@ -171,7 +199,7 @@ bool Interpreter::starts_string() const {
     case TOK_STRING:
       return true;
     case TOK_IDENT:
-      return text_.empty() || text_.back() != '&';
+      return text_->empty() || text_->back() != '&';
     default:
       return is_string_function(token_);
   }

@@ -75,16 +75,61 @@ void Interpreter::set_number_var(const std::string& name, int32_t value) {
   vars_[i]->num = value;
 }
 
-// The numeric variable named by the current identifier token; the entry
-// found is remembered with the token, since variables are never deleted.
+// The variables named by the current identifier token: the slot found is
+// remembered with the token, since variables are never deleted. A name
+// not found yet is looked up again the next time (its variable may have
+// been made in between).
 int32_t Interpreter::number_variable_of_token() {
-  if (current_entry_ != nullptr) {
-    if (current_entry_->variable < 0) current_entry_->variable = static_cast<int16_t>(find_variable(text_, false));
-    if (current_entry_->variable >= 0) return vars_[current_entry_->variable]->num;
-    return 0;
+  if (current_ != nullptr) {
+    ScriptToken& t = *current_;
+    if (t.number_slot < 0) t.number_slot = static_cast<int16_t>(find_variable(t.text, false));
+    return t.number_slot >= 0 ? vars_[static_cast<size_t>(t.number_slot)]->num : 0;
   }
-  const int32_t* v = get_number_var(text_);
+  const int32_t* v = get_number_var(*text_);
   return v == nullptr ? 0 : *v;
+}
+
+const std::string* Interpreter::string_variable_of_token() {
+  if (current_ != nullptr) {
+    ScriptToken& t = *current_;
+    if (t.string_slot < 0) t.string_slot = static_cast<int16_t>(find_variable(t.text, true));
+    return t.string_slot >= 0 ? &vars_[static_cast<size_t>(t.string_slot)]->str : nullptr;
+  }
+  return get_string_var(*text_);
+}
+
+Interpreter::VariableName Interpreter::variable_name() const {
+  if (current_ != nullptr) return {static_cast<int32_t>(current_ - tokens_.data()), {}};
+  return {-1, *text_};
+}
+
+// The slot of the variable `v` names, made when missing (after the value
+// was computed, so an error in the expression comes first).
+int Interpreter::slot_of(const VariableName& v, bool is_string) {
+  if (v.token < 0) {
+    int i = find_variable(v.name, is_string);
+    return i >= 0 ? i : create_variable(v.name, is_string);
+  }
+  ScriptToken& t = tokens_[static_cast<size_t>(v.token)];
+  int16_t& slot = is_string ? t.string_slot : t.number_slot;
+  if (slot < 0) {
+    int i = find_variable(t.text, is_string);
+    slot = static_cast<int16_t>(i >= 0 ? i : create_variable(t.text, is_string));
+  }
+  return slot;
+}
+
+void Interpreter::assign_number(const VariableName& v, int32_t value) {
+  vars_[static_cast<size_t>(slot_of(v, false))]->num = value;
+}
+
+void Interpreter::assign_string(const VariableName& v, const std::string& value) {
+  const int i = slot_of(v, true);
+  if (value.size() > static_cast<size_t>(MAX_STRING)) {
+    blank_current_window(run_);
+    run_error(run_, 0x10A, "RUNTIME: String variable %s too long.", vars_[static_cast<size_t>(i)]->name.c_str());
+  }
+  vars_[static_cast<size_t>(i)]->str = value;
 }
 
 }  // namespace dosinst

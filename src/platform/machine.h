@@ -66,6 +66,11 @@ class FrontEnd {
   // line prefix included, line breaks as blanks). The host writes it to
   // standard error as one line (the terminal after restoring itself).
   virtual void fatal_error(Machine& /*m*/, const std::string& /*message*/) {}
+  // A message of the host for standard error (UTF-8, one line without the
+  // program's name and line end): why a run waits, why a host output file
+  // failed. Headless it is written at once; the terminal writes it after
+  // restoring itself, in the order given, before the fatal-error line.
+  virtual void notice(const std::string& /*line*/) {}
   // The descriptor typed input arrives on (the terminal), for a caller
   // that sleeps on it together with other descriptors, such as the
   // terminal of a program the system runs; -1 when input does not come

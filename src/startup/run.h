@@ -41,6 +41,10 @@ struct Run {
   // Receives the one-line copy of a fatal run-time error (UTF-8, without
   // line end) for the host's standard error; empty: no copy.
   std::function<void(const std::string&)> error_line;
+  // The script's name as the error line points at it ("INSTALL.SCR", or
+  // "A:\INSTALL.EXE(:SELF.SCR)" for the program file's own script); empty:
+  // the line carries no "FILE:LINE:" (scripts run from text by tests).
+  std::string script_name;
 };
 
 }  // namespace dosinst

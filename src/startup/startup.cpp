@@ -111,9 +111,11 @@ std::string read_script(Run& run, LinkedFile& file, uint32_t length) {
 std::string load_script_source(Run& run, LinkedFile& self_script, const Options& o) {
   if (linked_is_open(self_script)) {
     if (linked_length(self_script) > MAX_LINKED_SCRIPT) fail(run, "ERROR: Script file too large.\n");
+    run.script_name = run.machine.dos.program_path() + "(:SELF.SCR)";
     return read_script(run, self_script, linked_length(self_script));
   }
   const std::string name = o.script ? *o.script : default_script_name(run.machine.dos.program_path());
+  run.script_name = name;
   LinkedFile file;
   if (!name.empty() && name[0] != ':') linked_open(run, name, file);
   if (!linked_is_open(file)) {

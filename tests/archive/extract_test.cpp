@@ -75,7 +75,7 @@ TEST(Extract, ExactNamesStopReadingOnceAllAreUnpacked) {
   c2.put("OUT/.keep", "");
   r = run_script(c2, "let ExEcho& = 0\nextract \"T.AR\" \"OUT\" \"C.TXT\" \"A.T?T\"\nquit\n");
   EXPECT_EQ(r.exit_code, 10);
-  EXPECT_EQ(r.error_line, "dosinst: UNPACK: T.AR header sum error");
+  EXPECT_EQ(r.error_line, "dosinst: C:\\INSTALL.SCR:2: UNPACK: T.AR header sum error");
 }
 
 TEST(Extract, OutputPathsAndLogExtract) {
@@ -118,8 +118,8 @@ TEST(Extract, LinkedArchiveMissingAndPlainArchiveMissing) {
     const char* error;
   };
   const Case cases[] = {
-      {":install.AR", "dosinst: N\xC3\xA4he Zeile 2: UNPACK: Can't find linked install.AR"},
-      {"NOSUCH.AR", "dosinst: N\xC3\xA4he Zeile 2: UNPACK: Can't open NOSUCH.AR"},
+      {":install.AR", "dosinst: C:\\INSTALL.SCR:1: N\xC3\xA4he Zeile 2: UNPACK: Can't find linked install.AR"},
+      {"NOSUCH.AR", "dosinst: C:\\INSTALL.SCR:1: N\xC3\xA4he Zeile 2: UNPACK: Can't open NOSUCH.AR"},
   };
   for (const Case& k : cases) {
     ScratchDir c;
@@ -132,7 +132,8 @@ TEST(Extract, LinkedArchiveMissingAndPlainArchiveMissing) {
 }
 
 // An archive for each message of the failure table, made from good ones.
-// Errors name the line of the token after the command's arguments.
+// Errors name the line of the token after the command's arguments in the
+// box, and the command's own line of the file on standard error.
 TEST(Extract, EveryFailureInItsOrder) {
   const std::string good_data = "twenty bytes of text";
   auto with = [&](auto change) {
@@ -158,24 +159,24 @@ TEST(Extract, EveryFailureInItsOrder) {
   const std::string plain = "let ExEcho& = 0\nextract \"T.AR\" \"C:\\\"\nquit\n";
   const std::vector<Case> cases = {
       {"too few names", archive_of({}), "extract \"T.AR\"\nquit\n", 10,
-       "dosinst: Zeile 2: Extract requires a minimum of 2 parameters", false},
-      {"header sum", bad_sum, plain, 10, "dosinst: UNPACK: T.AR header sum error", false},
-      {"unknown method", with([](MemberSpec& m) { m.method = '6'; }), plain, 10, "dosinst: UNPACK: Unknown method 54",
+       "dosinst: C:\\INSTALL.SCR:1: Zeile 2: Extract requires a minimum of 2 parameters", false},
+      {"header sum", bad_sum, plain, 10, "dosinst: C:\\INSTALL.SCR:2: UNPACK: T.AR header sum error", false},
+      {"unknown method", with([](MemberSpec& m) { m.method = '6'; }), plain, 10, "dosinst: C:\\INSTALL.SCR:2: UNPACK: Unknown method 54",
        true},
       {"stored data cut short", archive_of({stored("M.TXT", good_data)}).substr(0, 40), plain, 10,
-       "dosinst: N\xC3\xA4he Zeile 3: UNPACK: Can't read file", true},
+       "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: Can't read file", true},
       {"extended header past the data", with([](MemberSpec& m) { m.extensions = {"\x01xyz"}; m.data.clear(); }), plain,
-       10, "dosinst: N\xC3\xA4he Zeile 3: UNPACK: Can't read file", true},
+       10, "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: Can't read file", true},
       {"crc", with([](MemberSpec& m) { m.crc ^= 1; }), plain, 10,
-       "dosinst: N\xC3\xA4he Zeile 3: UNPACK: T.AR has CRC error", true},
+       "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: T.AR has CRC error", true},
       {"bad table", with([&](MemberSpec& m) { m.method = '5'; m.data = bad_stream; }), plain, 20,
-       "dosinst: Bad table", true},
+       "dosinst: C:\\INSTALL.SCR:2: Bad table", true},
       {"cannot create", archive_of({stored("M.TXT", good_data)}),
        "let ExEcho& = 0\nextract \"T.AR\" \"C:\\NODIR\"\nquit\n", 10,
-       "dosinst: N\xC3\xA4he Zeile 3: UNPACK: Can't create C:\\NODIR\\M.TXT", false},
+       "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: Can't create C:\\NODIR\\M.TXT", false},
       {"output path over 99 characters", archive_of({stored("M.TXT", good_data)}),
        "let ExEcho& = 0\nextract \"T.AR\" \"C:\\" + std::string(91, 'D') + "\"\nquit\n", 10,
-       "dosinst: N\xC3\xA4he Zeile 3: UNPACK: Can't create C:\\" + std::string(91, 'D') + "\\M.TXT", false},
+       "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: Can't create C:\\" + std::string(91, 'D') + "\\M.TXT", false},
   };
   for (const Case& k : cases) {
     ScratchDir c;
@@ -240,7 +241,7 @@ TEST(Extract, ChunksOf8192ShowTheirPercentage) {
     o.faults.push_back(DosFault{DosOp::write, "BIG.DAT", doserr::DISK_FULL, chunk, -1});
     auto r = run_script(c, "extract \"T.AR\" \"C:\\OUT\"\nquit\n", o);
     EXPECT_EQ(r.exit_code, 20) << chunk;
-    EXPECT_EQ(r.error_line, "dosinst: UNPACK: Unable to write");
+    EXPECT_EQ(r.error_line, "dosinst: C:\\INSTALL.SCR:1: UNPACK: Unable to write");
     EXPECT_TRUE(r.screen_has(shown[chunk])) << chunk;
   }
 }

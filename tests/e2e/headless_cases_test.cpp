@@ -42,7 +42,7 @@ TEST(HeadlessRuns, Table) {
       {"--env sets a DOS variable", "echo getenv(\"WHO\")\nquit\n", "", {"--env", "WHO=tester"}, 0, "tester\n", "", ""},
       {"usage on a bad installer option", "quit\n", "", {"-x"}, 0, "FEHLER: unbekannter Schalter '-x'", "", "Aufruf: INSTALL"},
       {"a fatal error shows its box and writes one line to standard error", "goto\n", "snap", {}, 20, "",
-       "dosinst: Zeile ", ""},
+       "dosinst: C:\\INSTALL.SCR:1: Zeile 2: RUNTIME: stringval expected", ""},
       {"the box of a fatal error closes with Enter", "goto\n", "Enter", {}, 20, "", "RUNTIME", ""},
       {"keys run out while waiting: 3, the last screen is still written",
        "echowin 5 5 30 6\necho \"hallo\"\nwaitkey\nquit\n", "", {}, 3, "", "", "hallo"},

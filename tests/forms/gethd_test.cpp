@@ -195,7 +195,7 @@ TEST(GetHd, NoHardDisk) {
 
   const RunResult none = run_without_hard_disk(GETHD_SCRIPT);
   EXPECT_EQ(none.exit_code, 20);
-  EXPECT_NE(none.err.find("dosinst: Dieses Programm ben\u00f6tigt eine Festplatte f\u00fcr die Installation!"),
+  EXPECT_NE(none.err.find("dosinst: C:\\INSTALL.SCR:2: Dieses Programm ben\u00f6tigt eine Festplatte f\u00fcr die Installation!"),
             std::string::npos)
       << none.err;
   EXPECT_EQ(none.err.find("Zeile"), std::string::npos) << none.err;

@@ -78,7 +78,7 @@ TEST(TerminalInTmux, FatalErrorBoxLooksLikeHeadlessAndEnterEndsWith20) {
   ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
   EXPECT_EQ(test::pane_exit_code(dir), 20);
   const std::string err = dir.read("err.txt");
-  EXPECT_EQ(err.rfind("dosinst: Zeile ", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("dosinst: C:\\INSTALL.SCR:2: Zeile 3: ", 0), 0u) << err;
   EXPECT_NE(err.find("RUNTIME: "), std::string::npos) << err;
   EXPECT_EQ(err.back(), '\n');
   expect_terminal_restored(dir, pane);

@@ -62,9 +62,10 @@ TEST_P(ControlErrors, EndWithMessageAndCode) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ControlErrors,
     ::testing::Values(
-        ErrorCase{"command_expected", "(", 10, "Zeile 1: RUNTIME: command expected"},
-        ErrorCase{"upper_case_keyword", "\nRETURN", 10, "Zeile 2: RUNTIME: command expected"},
-        ErrorCase{"non_command_keyword", "then", 10, "Zeile 1: RUNTIME: command expected"},
+        ErrorCase{"command_expected", "(", 10, "Zeile 1: RUNTIME: command expected (found '(')"},
+        ErrorCase{"upper_case_keyword", "\nRETURN", 10, "Zeile 2: RUNTIME: command expected (found 'RETURN')"},
+        ErrorCase{"non_command_keyword", "then", 10, "Zeile 1: RUNTIME: command expected (found 'then')"},
+        ErrorCase{"string_where_a_command_belongs", "'mgs'", 10, "Zeile 1: RUNTIME: command expected (found '\"mgs\"')"},
         ErrorCase{"run_over_last_line", "let a = 'x'\nlet b = 'y'", 10, "N\xC3\xA4he Zeile 3: RUNTIME: run over last line"},
         ErrorCase{"then_expected", "if 1 let a = 'x' endif quit", 10, "Zeile 1: RUNTIME: 'then' expected"},
         ErrorCase{"else_expected", "if 0 then quit", 10, "Zeile 2: RUNTIME: 'else' expected"},

@@ -52,14 +52,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         E2ECase{"loops_and_subroutines", LOOPS, "", {}, 0, "", ""},
         E2ECase{"missing_label_box_unattended", "goto 'x' quit", "snap", {}, 20,
-                "dosinst: Zeile 1: RUNTIME: label x not found\n", "Zeile 1: RUNTIME: label x not found"},
+                "dosinst: C:\\INSTALL.SCR:1: Zeile 1: RUNTIME: label x not found\n", "Zeile 1: RUNTIME: label x not found"},
         E2ECase{"box_closed_by_enter", "\nlet a& = (1\nquit", "snap Enter", {}, 20,
-                "dosinst: Zeile 3: RUNTIME: ')' expected\n", ""},
+                "dosinst: C:\\INSTALL.SCR:2: Zeile 3: RUNTIME: ')' expected\n", ""},
         E2ECase{"near_line_form", "return", "snap", {}, 20,
-                "dosinst: N\xC3\xA4he Zeile 2: RUNTIME: stack underflow in return\n", "Abbruch"},
+                "dosinst: C:\\INSTALL.SCR:1: N\xC3\xA4he Zeile 2: RUNTIME: stack underflow in return\n", "Abbruch"},
         E2ECase{"max_steps", ":a goto 'a'", "", {"--max-steps", "1000"}, 4, "", ""},
         E2ECase{"run_over_last_line", "let a = 'x'", "snap", {}, 10,
-                "dosinst: N\xC3\xA4he Zeile 2: RUNTIME: run over last line\n", "FEHLER"}),
+                "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 2: RUNTIME: run over last line\n", "FEHLER"},
+        // Standard error names the file's own line of the failed command:
+        // empty lines count there, and a command whose argument stands on
+        // the next line is named by its keyword's line.
+        E2ECase{"file_line_counts_empty_lines", "let a = 'x'\n\n\r\n\ncd 'C:\\NOWHERE'\nquit", "", {}, 20,
+                "dosinst: C:\\INSTALL.SCR:5: Zeile 3: RUNTIME: chdir(C:\\NOWHERE) failed\n", ""},
+        E2ECase{"file_line_of_the_keyword", "\n\ncd\n  'C:\\NOWHERE'\nquit", "", {}, 20,
+                "dosinst: C:\\INSTALL.SCR:3: Zeile 4: RUNTIME: chdir(C:\\NOWHERE) failed\n", ""},
+        E2ECase{"command_expected_names_the_word", "let a = 'x'\n\n  mgs 'hallo'\nquit", "", {}, 10,
+                "dosinst: C:\\INSTALL.SCR:3: Zeile 2: RUNTIME: command expected (found 'mgs')\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndToEndStartUp, UsageAndMissingScript) {

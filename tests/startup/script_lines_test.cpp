@@ -37,6 +37,41 @@ INSTANTIATE_TEST_SUITE_P(
         IndexCase{"empty_text", "", {""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where each numbered line stands in the file: its own 1-based line (empty
+// lines counted, CR LF one line end, a lone CR or LF one each) and the
+// blanks skipped before its first character.
+struct SourceCase {
+  const char* name;
+  std::string text;
+  std::vector<std::pair<int, int>> places;  // file line, indent
+};
+
+class SourceLines : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(SourceLines, FileLinesAndIndents) {
+  std::string text = GetParam().text;
+  std::vector<uint16_t> offsets;
+  std::vector<SourceLine> source;
+  ASSERT_TRUE(index_lines(text, offsets, &source));
+  ASSERT_EQ(source.size(), offsets.size());
+  std::vector<std::pair<int, int>> places;
+  for (const SourceLine& s : source) places.emplace_back(s.file_line, s.indent);
+  EXPECT_EQ(places, GetParam().places);
+  // The end of the script is the line after the last numbered one.
+  EXPECT_EQ(file_line_of(source, static_cast<uint16_t>(source.size())), places.back().first + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourceLines,
+    ::testing::Values(
+        SourceCase{"one_line", "quit", {{1, 0}}},
+        SourceCase{"crlf_lf_and_cr_each_end_a_line", "a\r\n\r\n\nb\rc", {{1, 0}, {4, 0}, {5, 0}}},
+        SourceCase{"lf_cr_is_two_line_ends", "a\n\rb", {{1, 0}, {3, 0}}},
+        SourceCase{"indent_counts_spaces_not_tabs", "x\n    y\n  \tz", {{1, 0}, {2, 4}, {3, 2}}},
+        SourceCase{"comment_and_blank_lines_are_numbered", "a\n; c\n   \nb", {{1, 0}, {2, 0}, {3, 3}, {4, 0}}},
+        SourceCase{"empty_first_line_keeps_slot_zero", "\n\n  x", {{1, 0}, {3, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(IndexLines, AtMost999Lines) {
   for (int count : {999, 1000}) {
     std::string text;

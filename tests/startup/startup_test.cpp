@@ -155,13 +155,13 @@ TEST(StartUp, DosVersion) {
 
 TEST(StartUp, FddFollowsTheProgramPath) {
   struct Case {
-    std::string program, script, fdd;
+    std::string program, script, fdd, script_name;
   };
   const std::vector<Case> cases = {
-      {"C:\\SUB\\SETUP.EXE", "SUB/SETUP.SCR", "C:\\SUB\\"},
-      {"C:INSTALL.EXE", "INSTALL.SCR", "C:"},
-      {"INSTALL.EXE", "INSTALL.SCR", ".\\"},
-      {"C:\\NODOT", "NODOT.SCR", "C:\\"},
+      {"C:\\SUB\\SETUP.EXE", "SUB/SETUP.SCR", "C:\\SUB\\", "C:\\SUB\\SETUP.SCR"},
+      {"C:INSTALL.EXE", "INSTALL.SCR", "C:", "C:INSTALL.SCR"},
+      {"INSTALL.EXE", "INSTALL.SCR", ".\\", "INSTALL.SCR"},
+      {"C:\\NODOT", "NODOT.SCR", "C:\\", "C:\\NODOT.SCR"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -171,7 +171,10 @@ TEST(StartUp, FddFollowsTheProgramPath) {
     o.program_path = c.program;
     InProcessResult r = run_in_process(dir, o);
     EXPECT_EQ(r.exit_code, 20) << c.program << " " << r.console;
-    EXPECT_EQ(r.error_line, "dosinst: Zeile 2: RUNTIME: label " + c.fdd + " not found") << c.program;
+    // The line names the script as it was opened and the file line of the
+    // goto; the box's number is that of the end of the script.
+    EXPECT_EQ(r.error_line, "dosinst: " + c.script_name + ":1: Zeile 2: RUNTIME: label " + c.fdd + " not found")
+        << c.program;
   }
 }
 
@@ -180,7 +183,8 @@ TEST(StartUp, RunErrorWritesOneLineAndEnds) {
   dir.put("INSTALL.SCR", "let a = 'x'\n\ngoto 'weg' quit");
   InProcessResult r = run_in_process(dir);
   EXPECT_EQ(r.exit_code, 20);
-  EXPECT_EQ(r.error_line, "dosinst: Zeile 2: RUNTIME: label weg not found");
+  // The box counts numbered lines, the file's own line counts the empty one.
+  EXPECT_EQ(r.error_line, "dosinst: C:\\INSTALL.SCR:3: Zeile 2: RUNTIME: label weg not found");
   // Without keys the box is closed as by its button before the run ends.
   EXPECT_FALSE(r.screen_has(" FEHLER "));
 }

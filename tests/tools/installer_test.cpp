@@ -62,7 +62,7 @@ TEST(Installer, ProgressWindowNamesTheLinkedArchive) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   auto run = test::run_in_process(dir);
   EXPECT_EQ(run.exit_code, 10);
-  EXPECT_EQ(run.error_line, "dosinst: UNPACK: Unknown method 57");
+  EXPECT_EQ(run.error_line, "dosinst: C:\\INSTALL.SCR:1: UNPACK: Unknown method 57");
   EXPECT_TRUE(run.screen_has(" Entpacke Archiv "));
   EXPECT_TRUE(run.screen_has("von  :install.AR"));
   EXPECT_TRUE(run.screen_has("nach C:\\A.TXT"));
