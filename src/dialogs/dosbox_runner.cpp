@@ -33,7 +33,7 @@ class PrivateFolder {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     // DOSBox reads the mount paths from its autoexec, so they must be plain.
-    if (!autoexec_safe(base, false)) base = "/tmp";
+    if (!autoexec_safe(base)) base = "/tmp";
     std::string pattern = base + "/dosinst-dosbox-XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
@@ -207,7 +207,6 @@ std::optional<DosProgramEnd> run_dos_program(Run& run, const std::string& dos_pa
   setup.helper_letter = *helper_letter;
   setup.helper_folder = folder.path() + "/helper";
   setup.current_drive = m.dos.current_drive();
-  setup.environment = m.dos.environment();
   setup.dos_major = m.dos.version_major();
   setup.dos_minor = m.dos.version_minor();
   setup.machine = dosbox_machine(m.video.adapters());
@@ -220,7 +219,7 @@ std::optional<DosProgramEnd> run_dos_program(Run& run, const std::string& dos_pa
   const std::string config = folder.path() + "/dosbox.conf";
   if (ec || !mount_drives(run, folder.path() + "/drives", setup) ||
       !write_file(setup.helper_folder + "/" + HELPER_REQUEST,
-                  helper_request(dos_path, arguments, !m.mouse_present())) ||
+                  helper_request(dos_path, arguments, !m.mouse_present(), m.dos.environment())) ||
       !write_file(config, dosbox_configuration(setup))) {
     tell(run, dos_path + " was not started: the private folder for DOSBox cannot be written");
     return std::nullopt;

@@ -13,9 +13,25 @@ constexpr size_t REQUEST_FLAGS = 256;
 constexpr size_t REQUEST_SIZE = 257;
 constexpr uint8_t FLAG_NO_MOUSE = 1;
 constexpr size_t MAX_TAIL = 126;
+constexpr size_t MAX_ENVIRONMENT = 32768;  // the most DOS gives an environment
 
 constexpr size_t RESULT_SCREEN = 10;
 constexpr size_t RESULT_SIZE = RESULT_SCREEN + 4000;
+
+// NAME=value strings, each ending with a zero byte, and one more zero byte.
+std::string environment_block(const std::vector<std::pair<std::string, std::string>>& environment) {
+  std::string block;
+  for (const auto& [name, value] : environment) {
+    const std::string entry = name + "=" + value;
+    if (name.empty() || entry.find('\0') != std::string::npos) continue;
+    if (block.size() + entry.size() + 2 > MAX_ENVIRONMENT) break;
+    block += entry;
+    block += '\0';
+  }
+  block += '\0';
+  if (block.size() == 1) block += '\0';
+  return block;
+}
 
 std::string letter_colon(char letter) { return std::string(1, letter) + ":"; }
 
@@ -28,25 +44,15 @@ const char* mount_type(const DosBoxDrive& d) {
 void mount_lines(const DosBoxSetup& s, std::string& out) {
   for (const DosBoxDrive& d : s.drives) {
     out += "mount " + std::string(1, d.letter) + " " + d.folder + " -t " + mount_type(d);
-    if (!d.label.empty() && autoexec_safe(d.label, false)) out += " -label " + d.label;
+    if (!d.label.empty() && autoexec_safe(d.label)) out += " -label " + d.label;
     out += "\r\n";
   }
   out += "mount " + std::string(1, s.helper_letter) + " " + s.helper_folder + "\r\n";
 }
 
-void environment_lines(const DosBoxSetup& s, std::string& out) {
-  // DOSBox's own sound card variable describes hardware this run does not have.
-  out += "set BLASTER=\r\n";
-  for (const auto& [name, value] : s.environment) {
-    if (name.empty() || name.find('=') != std::string::npos) continue;
-    if (!autoexec_safe(name, false) || !autoexec_safe(value, true)) continue;
-    out += "set " + name + "=" + value + "\r\n";
-  }
-}
-
 void directory_lines(const DosBoxSetup& s, std::string& out) {
   for (const DosBoxDrive& d : s.drives) {
-    if (d.current_dir.empty() || !autoexec_safe(d.current_dir, false)) continue;
+    if (d.current_dir.empty() || !autoexec_safe(d.current_dir)) continue;
     out += letter_colon(d.letter) + "\r\ncd \\" + d.current_dir + "\r\n";
   }
   out += letter_colon(static_cast<char>('A' + s.current_drive)) + "\r\n";
@@ -76,10 +82,10 @@ std::string dosbox_machine(const std::vector<Adapter>& adapters) {
   return "vgaonly";
 }
 
-bool autoexec_safe(const std::string& text, bool blanks_allowed) {
+bool autoexec_safe(const std::string& text) {
   for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F || c == '%' || c == '<' || c == '>' || c == '|' || c == '"') return false;
-    if (!blanks_allowed && (c == ' ' || c == '\t' || c == ';' || c == ',' || c == '=')) return false;
+    if (c <= 0x20 || c == 0x7F || c == '%' || c == '<' || c == '>' || c == '|' || c == '"') return false;
+    if (c == ';' || c == ',' || c == '=') return false;
   }
   return true;
 }
@@ -97,7 +103,6 @@ std::string dosbox_configuration(const DosBoxSetup& s) {
   mount_lines(s, out);
   // From here on the program can mount nothing and change no setting.
   out += "config -securemode\r\n";
-  environment_lines(s, out);
   out += "ver set " + std::to_string(s.dos_major) + " " + std::to_string(s.dos_minor) + "\r\n";
   directory_lines(s, out);
   out += letter_colon(s.helper_letter) + "\\" + HELPER_NAME + " " + std::string(1, s.helper_letter) + "\r\n";
@@ -105,7 +110,8 @@ std::string dosbox_configuration(const DosBoxSetup& s) {
   return out;
 }
 
-std::string helper_request(const std::string& dos_path, const std::string& arguments, bool hide_mouse) {
+std::string helper_request(const std::string& dos_path, const std::string& arguments, bool hide_mouse,
+                           const std::vector<std::pair<std::string, std::string>>& environment) {
   std::string req(REQUEST_SIZE, '\0');
   req.replace(REQUEST_PATH, std::min<size_t>(dos_path.size(), 127), dos_path.substr(0, 127));
   std::string tail = arguments.empty() ? "" : " " + arguments;
@@ -114,7 +120,10 @@ std::string helper_request(const std::string& dos_path, const std::string& argum
   req.replace(REQUEST_TAIL + 1, tail.size(), tail);
   req[REQUEST_TAIL + 1 + tail.size()] = '\r';
   req[REQUEST_FLAGS] = static_cast<char>(hide_mouse ? FLAG_NO_MOUSE : 0);
-  return req;
+  const std::string block = environment_block(environment);
+  req += static_cast<char>(block.size() & 0xFF);
+  req += static_cast<char>(block.size() >> 8);
+  return req + block;
 }
 
 std::optional<HelperResult> parse_helper_result(const std::string& bytes) {

@@ -1,8 +1,9 @@
 // What DOSBox is given for one run of a DOS program: the configuration
-// file with its autoexec (mounts, containment, environment, DOS version,
-// current directories, the helper's call), the helper's request, and the
-// reading of the helper's result. Pure functions, so each part is tested
-// without DOSBox.
+// file with its autoexec (mounts, containment, DOS version, current
+// directories, the helper's call), the helper's request (with the
+// program's whole DOS environment, which DOSBox's own small environment
+// could not hold), and the reading of the helper's result. Pure
+// functions, so each part is tested without DOSBox.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,6 @@ struct DosBoxDrive {
 struct DosBoxSetup {
   std::vector<DosBoxDrive> drives;
   int current_drive = 2;  // 0 = A
-  std::vector<std::pair<std::string, std::string>> environment;
   uint8_t dos_major = 6, dos_minor = 22;
   std::string machine = "vgaonly";  // DOSBox's machine= value
   char helper_letter = 'H';
@@ -47,15 +47,17 @@ std::optional<char> helper_drive_letter(const std::vector<char>& mapped_letters)
 std::string dosbox_machine(const std::vector<Adapter>& adapters);
 
 // A text that can stand in an autoexec line as it is: DOSBox would expand
-// %, redirect at < > |, and split at blanks or quotes where a name is meant.
-bool autoexec_safe(const std::string& text, bool blanks_allowed);
+// %, redirect at < > |, and split at blanks or quotes.
+bool autoexec_safe(const std::string& text);
 
 // The whole configuration file.
 std::string dosbox_configuration(const DosBoxSetup& setup);
 
 // The helper's request: the program's DOS path, its command tail (cut at
-// 126 characters as DOS does) and the flags.
-std::string helper_request(const std::string& dos_path, const std::string& arguments, bool hide_mouse);
+// 126 characters as DOS does), the flags and the environment block
+// (NAME=value strings, as many whole ones as 32 KB hold).
+std::string helper_request(const std::string& dos_path, const std::string& arguments, bool hide_mouse,
+                           const std::vector<std::pair<std::string, std::string>>& environment);
 
 // The helper's result file.
 struct HelperResult {

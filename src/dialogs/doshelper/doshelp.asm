@@ -6,7 +6,9 @@
 ; X is the drive letter of the private folder. The request X:\DOSHELP.IN
 ; holds the program's DOS path (zero-terminated, in a field of 128 bytes),
 ; its command tail (length byte, at most 126 characters, CR; a field of 128
-; bytes) and one flag byte (bit 0: hide the mouse driver). The helper clears
+; bytes), one flag byte (bit 0: hide the mouse driver), a word with the
+; length of the environment block that follows (the program's whole DOS
+; environment, up to 32 KB; 0 for the helper's own). The helper clears
 ; the screen, starts the program with INT 21h 4B00h, takes its return code
 ; with INT 21h 4Dh and writes X:\DOSHELP.OUT:
 ;
@@ -31,6 +33,7 @@ REQ_PATH        equ     0
 REQ_TAIL        equ     128
 REQ_FLAGS       equ     256
 REQ_SIZE        equ     257
+REQ_ENV_SIZE    equ     257
 RES_SIZE        equ     4010
 FLAG_NO_MOUSE   equ     1
 
@@ -60,19 +63,12 @@ start:
         int     21h
         jc      bad_request
         mov     bx, ax
-        mov     ah, 3Fh
-        mov     cx, REQ_SIZE
-        mov     dx, request
-        int     21h
+        call    read_request
         pushf
-        push    ax
         mov     ah, 3Eh
         int     21h
-        pop     ax
         popf
         jc      bad_request
-        cmp     ax, REQ_SIZE
-        jne     bad_request
 
         test    byte [request + REQ_FLAGS], FLAG_NO_MOUSE
         jz      .mouse_done
@@ -116,6 +112,44 @@ report:
         mov     ax, 4C00h
         int     21h
 
+; The request from the file BX into `request` and the environment block
+; into memory of its own; carry when the file is short or memory lacks.
+read_request:
+        mov     ah, 3Fh
+        mov     cx, REQ_SIZE + 2
+        mov     dx, request
+        int     21h
+        jc      .failed
+        cmp     ax, REQ_SIZE + 2
+        jne     .failed
+        mov     cx, [request + REQ_ENV_SIZE]
+        jcxz    .done
+        push    bx
+        mov     bx, cx
+        add     bx, 15
+        mov     cl, 4
+        shr     bx, cl
+        mov     ah, 48h
+        int     21h
+        pop     bx
+        jc      .failed
+        mov     [environment], ax
+        push    ds
+        mov     cx, [request + REQ_ENV_SIZE]
+        mov     ds, ax
+        xor     dx, dx
+        mov     ah, 3Fh
+        int     21h
+        pop     ds
+        jc      .failed
+        cmp     ax, [request + REQ_ENV_SIZE]
+        jne     .failed
+.done:  clc
+        ret
+.failed:
+        stc
+        ret
+
 ; The first letter of the command tail, upper case, in AL; carry when
 ; there is none.
 drive_letter:
@@ -156,7 +190,8 @@ make_fcbs:
 ; INT 21h 4B00h; carry and the DOS error in AX when the program could not
 ; be started. DOS may change every register, the stack included.
 run_program:
-        mov     word [params + 0], 0            ; the helper's environment
+        mov     ax, [environment]               ; 0: the helper's own
+        mov     [params + 0], ax
         mov     word [params + 2], request + REQ_TAIL
         mov     [params + 4], cs
         mov     word [params + 6], fcb1
@@ -271,6 +306,8 @@ take_screen:
 in_name         db      'X:\DOSHELP.IN', 0
 out_name        db      'X:\DOSHELP.OUT', 0
 mouse_hooked    db      0
+        align   2
+environment     dw      0
 
 
         section .bss
@@ -280,7 +317,7 @@ saved_sp        resw    1
 params          resb    14
 fcb1            resb    37
 fcb2            resb    37
-request         resb    REQ_SIZE
+request         resb    REQ_SIZE + 2
 result          resb    RES_SIZE
         alignb  2
 stack           resb    512
