@@ -293,7 +293,12 @@ std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible
   const Dos& dos = run.machine.dos;
   const std::optional<std::string> found =
       find_program(dos, a.program, exec.allow_host_programs ? host_search_path() : "");
-  if (!found) return std::nullopt;
+  if (!found) {
+    // Not on the drives; the host's PATH is searched only when allowed.
+    if (!exec.allow_host_programs && find_program(dos, a.program, host_search_path()))
+      tell_host_programs_off(run, a.program);
+    return std::nullopt;
+  }
   const std::string shown_name = dos.dos_path_of_host(*found).value_or(a.program);
   const bool dos_program = is_dos_program(*found);
   if (dos_program && exec.dos_runner == DosRunnerKind::dosbox) return run_in_dosbox(run, a, *found, visible);
