@@ -24,7 +24,7 @@ std::string environment_block(const std::vector<std::pair<std::string, std::stri
   for (const auto& [name, value] : environment) {
     const std::string entry = name + "=" + value;
     if (name.empty() || entry.find('\0') != std::string::npos) continue;
-    if (block.size() + entry.size() + 2 > MAX_ENVIRONMENT) break;
+    if (block.size() + entry.size() + 2 > MAX_ENVIRONMENT) continue;  // too long for what is left
     block += entry;
     block += '\0';
   }
