@@ -29,6 +29,10 @@ Host options:
                      script to FILE, so the run can be repeated with
                      --headless --keys FILE
   --screen-attrs     snapshots also carry attributes and the cursor
+  --screen-html FILE write the snapshots as one HTML page in their colours
+                     (headless: every snap and the final screen; terminal:
+                     the final screen, and F12 adds one unless the script
+                     has a hot key for F12)
   --video ADAPTERS   vga (default), vga-mono, ega, ega-colour, ega-mono, cga,
                      mda, hercules, none; two joined by "+", the one in use
                      first (cga+mda)
@@ -60,14 +64,24 @@ Host options:
                      DOSBox without a window: end a DOS program that runs
                      longer than this, as if by a signal (default 300, 0 for
                      no limit)
+  --check            check the installer's script (the program file's linked
+                     SELF.SCR, -fNAME or the default .SCR file) without running
+                     anything: one line per finding on standard output,
+                     "FILE:LINE:COL: error: ..." or "... warning: ...", with
+                     the file's own line and column; exit code 0 without
+                     errors, 1 with one, 2 when the script cannot be read
   --help             this text
   --version          the version
 
 Key script (--keys): entries separated by blanks or line ends, "#" starts a
 comment to the end of the line, names in any letter case:
   Enter Esc Tab BackTab Space Backspace Del Ins Home End PgUp PgDn
-  Up Down Left Right CtrlLeft CtrlRight CtrlPgUp CtrlPgDn F1 ... F10
+  Up Down Left Right F1 ... F12 Ctrl-Left Ctrl-Right Ctrl-PgUp Ctrl-PgDn
+  Ctrl-Home Ctrl-End Ctrl-A ... Ctrl-Z Alt-A ... Alt-Z Alt-F1 ... Alt-F10
+  Shift-F1 ... Shift-F10 (the hyphen after a modifier may be left out)
   "text"          types each character (\" is a quote, \\ a backslash)
+  expect "text"   the screen must show the text within one row, else the
+                  run ends with exit code 5
   0xNNNN          a raw keystroke word (scan code * 256 + character)
   press COL ROW   mouse button down at a screen cell (1-based)
   move COL ROW    mouse moves there      release   mouse button up
@@ -86,6 +100,7 @@ Exit codes:
           error with the cause and the installer's own exit code)
   3       headless: the key script ran out while the installer waited
   4       --max-steps reached
+  5       headless: an expect of the key script did not find its text
   128+N   ended by signal N (Ctrl-\ in the terminal ends with 131)
 )";
 }

@@ -7,15 +7,19 @@
 #include <sstream>
 
 #include "app/change_log.h"
+#include "app/check_main.h"
+#include "app/command_table.h"
 #include "app/host_help.h"
 #include "app/host_options.h"
 #include "app/host_output.h"
 #include "app/host_setup.h"
 #include "frontend/headless.h"
 #include "frontend/key_script.h"
+#include "frontend/screen_html.h"
 #include "frontend/terminal.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
+#include "startup/run.h"
 #include "startup/startup.h"
 
 namespace dosinst {
@@ -44,7 +48,9 @@ bool read_key_script(const std::string& file, KeyScript& keys, std::string& erro
     s << in.rdbuf();
     text = s.str();
   }
-  return parse_key_script(text, keys, error);
+  if (!parse_key_script(text, keys, error)) return false;
+  keys.name = file;
+  return true;
 }
 
 // The change log of --log, or null without the option; false when the
@@ -53,6 +59,31 @@ bool open_log(const HostOptions& o, std::unique_ptr<ChangeLogFile>& log, std::st
   if (!o.log_file) return true;
   log = open_change_log(*o.log_file, error);
   return log != nullptr;
+}
+
+// The page of --screen-html, or null without the option; false when the
+// file cannot be written.
+bool open_screen_html(const HostOptions& o, std::unique_ptr<ScreenHtmlFile>& page, std::string& error) {
+  if (!o.screen_html) return true;
+  page = std::make_unique<ScreenHtmlFile>(*o.screen_html);
+  return page->start(error);
+}
+
+// The page is rewritten whole at each snapshot rather than streamed, so it
+// is not one of the output files; a write of it that failed is reported
+// the same way, and the run ends with 2 as well.
+template <typename Say>
+int report_page_failure(const ScreenHtmlFile* page, int code, int installer_code, Say say) {
+  if (page == nullptr || page->failure().empty()) return code;
+  say(page->failure() + " (the installer ended with exit code " + std::to_string(installer_code) + ")");
+  return 2;
+}
+
+bool script_has_hotkey(const Run* run, uint16_t key) {
+  if (run == nullptr) return false;
+  for (int i = 0; i < run->input.hotkey_count; ++i)
+    if (run->input.hotkeys[static_cast<size_t>(i)].key == key) return true;
+  return false;
 }
 
 // The output file of a host option, or null without the option; false
@@ -74,12 +105,6 @@ void finish_log(ChangeLogFile* log, Dos& dos) {
   log->log->finish();
 }
 
-// Puts the machine's current drive and directory where the program sits.
-void enter_start_directory(Machine& m, const HostSetup& setup) {
-  if (m.dos.set_current_drive(setup.current_drive) != 0) return;
-  if (!setup.current_dir.empty()) m.dos.chdir("\\" + setup.current_dir);
-}
-
 RunSettings run_settings(const HostOptions& o, std::ostream& out) {
   RunSettings s;
   s.max_steps = o.max_steps;
@@ -97,18 +122,22 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
 
   std::unique_ptr<HostOutputFile> screen;
   if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
+  std::unique_ptr<ScreenHtmlFile> page;
+  if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
   attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
+  front.html_to(page.get());
   m.set_front_end(&front);
-  int code = run_program(m, o.installer_args, run_settings(o, out));
+  const int installer_code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
   front.finish(m);
   finish_log(log.get(), m.dos);
-  code = report_output_failures({log_output(log.get()), screen.get()}, code,
-                                [&front](const std::string& line) { front.notice(line); });
+  const auto say = [&front](const std::string& line) { front.notice(line); };
+  int code = report_output_failures({log_output(log.get()), screen.get()}, installer_code, say);
+  code = report_page_failure(page.get(), code, installer_code, say);
   m.set_front_end(nullptr);
   out.flush();
   return code;
@@ -125,6 +154,8 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   std::unique_ptr<HostOutputFile> screen, record;
   if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
   if (!open_output("--record", o.record_file, record, error)) return setup_error(err, error);
+  std::unique_ptr<ScreenHtmlFile> page;
+  if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
   Machine m(setup.config);
@@ -132,12 +163,17 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   enter_start_directory(m, setup);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   if (record) front.record_to(record->stream());
+  const Run* run = nullptr;
+  front.html_to(page.get(), [&run](uint16_t key) { return script_has_hotkey(run, key); });
   m.set_front_end(&front);
-  int code = run_program(m, o.installer_args, run_settings(o, out));
+  RunSettings settings = run_settings(o, out);
+  settings.attach = [&run](const Run* r) { run = r; };
+  const int installer_code = run_program(m, command_table(), o.installer_args, settings);
   front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
   finish_log(log.get(), m.dos);
-  code = report_output_failures({log_output(log.get()), screen.get(), record.get()}, code,
-                                [&front](const std::string& line) { front.notice(line); });
+  const auto say = [&front](const std::string& line) { front.notice(line); };
+  int code = report_output_failures({log_output(log.get()), screen.get(), record.get()}, installer_code, say);
+  code = report_page_failure(page.get(), code, installer_code, say);
   front.write_messages();
   m.set_front_end(nullptr);
   return code;
@@ -163,6 +199,7 @@ int host_main(const std::vector<std::string>& argv, std::ostream& out, std::ostr
   const std::string cwd = std::filesystem::current_path(ec).string();
   HostSetup setup;
   if (!set_up_host(o, cwd, process_environment(), setup, error)) return setup_error(err, error);
+  if (o.check) return run_check(o, setup, out, err);
   try {
     return o.headless ? run_headless(o, setup, out, err) : run_terminal(o, setup, out, err);
   } catch (const ProgramExit& e) {

@@ -52,8 +52,8 @@ constexpr OptionSpec OPTIONS[] = {
     {"drive", true},   {"program", true}, {"headless", false}, {"keys", true},       {"screen", true},
     {"screen-attrs", false}, {"video", true}, {"cpu", true},   {"dos-version", true}, {"mouse", false},
     {"no-mouse", false}, {"env", true},   {"max-steps", true}, {"help", false},      {"version", false},
-    {"dos-runner", true}, {"log", true}, {"record", true}, {"allow-host-programs", false},
-    {"dos-timeout", true},
+    {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false}, {"screen-html", true},
+    {"allow-host-programs", false}, {"dos-timeout", true},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -146,9 +146,14 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
       return false;
     }
     o.exec.dos_timeout_seconds = seconds;
+  } else if (name == "check") {
+    o.check = true;
   } else if (name == "record") {
     if (value.empty()) { error = "--record needs a file name"; return false; }
     o.record_file = value;
+  } else if (name == "screen-html") {
+    if (value.empty()) { error = "--screen-html needs a file name"; return false; }
+    o.screen_html = value;
   } else if (name == "log") {
     if (value.empty()) { error = "--log needs a file name"; return false; }
     o.log_file = value;

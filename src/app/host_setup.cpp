@@ -191,4 +191,9 @@ bool set_up_host(const HostOptions& o, const std::string& working_dir, const Env
   return true;
 }
 
+void enter_start_directory(Machine& m, const HostSetup& setup) {
+  if (m.dos.set_current_drive(setup.current_drive) != 0) return;
+  if (!setup.current_dir.empty()) m.dos.chdir("\\" + setup.current_dir);
+}
+
 }  // namespace dosinst

@@ -33,6 +33,9 @@ Environment dos_environment(const Environment& host_env, const Environment& sett
 // A valid DOS 8.3 file name ("INSTALL.EXE", "readme.txt").
 bool is_dos_name(const std::string& name);
 
+// Puts the machine's current drive and directory where the program sits.
+void enter_start_directory(Machine& m, const HostSetup& setup);
+
 // The host environment of this process.
 Environment process_environment();
 

@@ -10,6 +10,8 @@ using namespace lh5;
 namespace {
 
 constexpr uint16_t EMPTY = 0xFFFF;
+constexpr unsigned MAX_MATCH_BYTES = 256;
+constexpr uint32_t PAIR_BLOCK_SYMBOLS = 16384;
 
 // Keeps at least 57 bits in the buffer: enough for one literal/length code,
 // one distance code and its extra bits. Past the member's budget (or the
@@ -75,7 +77,7 @@ inline unsigned walk_tree(const HuffmanTable<Symbols, TableBits>& t, unsigned s,
 template <unsigned Symbols, unsigned TableBits>
 inline unsigned decode_symbol(Decoder& d, const HuffmanTable<Symbols, TableBits>& t) {
   unsigned next16 = peek_bits(d, 16);
-  unsigned s = t.fast[next16 >> (16 - TableBits)];
+  unsigned s = t.fast[next16 >> (16 - TableBits)] & 0xFFFF;
   if (s >= Symbols) s = walk_tree(t, s, next16);
   drop_bits(d, t.length[s]);
   return s;
@@ -85,8 +87,7 @@ template <unsigned Symbols, unsigned TableBits>
 void set_single_code(HuffmanTable<Symbols, TableBits>& t, unsigned symbol) {
   if (symbol >= Symbols) throw BadTable{};
   t.length.fill(0);
-  t.fast.fill(static_cast<uint16_t>(symbol));
-  t.fast_length.fill(0);
+  t.fast.fill(symbol);
 }
 
 // Code lengths of the code-length and the distance alphabet: 3 bits each,
@@ -152,10 +153,10 @@ void build_literal_pairs(Decoder& d) {
   const auto& t = d.c_code;
   for (unsigned i = 0; i <= MASK; ++i) {
     uint32_t pair = 0;
-    const unsigned s1 = t.fast[i], l1 = t.fast_length[i];
+    const unsigned s1 = t.fast[i] & 0xFFFF, l1 = t.fast[i] >> 16;
     if (s1 < 256 && l1 != 0 && l1 < B) {
       const unsigned j = (i << l1) & MASK;  // the bits after the first code
-      const unsigned s2 = t.fast[j], l2 = t.fast_length[j];
+      const unsigned s2 = t.fast[j] & 0xFFFF, l2 = t.fast[j] >> 16;
       if (s2 < 256 && l2 != 0 && l1 + l2 <= B) pair = s1 | s2 << 8 | (l1 + l2) << 16;
     }
     d.literal_pairs[i] = pair;
@@ -168,44 +169,36 @@ void start_block(Decoder& d) {
   if (d.block_left == 0) d.block_left = 0x10000;
   read_pt_lengths(d, d.t_code, TBIT, 3);
   read_c_lengths(d);
-  build_literal_pairs(d);
+  // The pair table costs about as much to build as it saves on a block of
+  // 8192 symbols; only longer blocks use it.
+  d.use_pairs = d.block_left >= PAIR_BLOCK_SYMBOLS;
+  if (d.use_pairs) build_literal_pairs(d);
   read_pt_lengths(d, d.p_code, PBIT, 0);
 }
 
-// Copies a match whose source does not wrap and lies at least 8 bytes
-// behind the destination (or ahead of it): 8 bytes at a time, none of
-// which reads a byte written in the same step.
-inline void copy_forward_fast(uint8_t* w, unsigned to, unsigned from, unsigned n) {
-  unsigned k = 0;
-  if (from > to) {
-    std::memmove(w + to, w + from, n);
-    return;
-  }
-  for (; k + 8 <= n; k += 8) std::memcpy(w + to + k, w + from + k, 8);
-  for (; k < n; ++k) w[to + k] = w[from + k];
-}
-
-// Copies `n` bytes of a match inside the window; source and destination do
-// not wrap. An overlapping copy repeats the pattern, as LZ77 requires.
-inline void copy_match(uint8_t* w, unsigned to, unsigned from, unsigned n) {
-  if (from > to || to - from >= n) {
-    std::memmove(w + to, w + from, n);
+// Copies a match of `n` bytes from `from` (`to` - `from` bytes back) to
+// `to` in 16-byte steps, which may write up to 15 bytes past its end. A
+// source at least 16 bytes back never reads a byte of the same step; a
+// nearer one repeats its pattern, as LZ77 requires.
+inline void copy_match(uint8_t* to, const uint8_t* from, unsigned n) {
+  const size_t back = static_cast<size_t>(to - from);
+  if (back >= 16) {
+    for (unsigned k = 0; k < n; k += 16) std::memcpy(to + k, from + k, 16);
+  } else if (back == 1) {
+    std::memset(to, *from, n);
   } else {
-    for (unsigned k = 0; k < n; ++k) w[to + k] = w[from + k];
+    for (unsigned k = 0; k < n; ++k) to[k] = from[k];
   }
 }
 
-// Copies up to `n` bytes from d.copy_from to position `to`, wrapping the
-// source at the window's end; returns the new output position.
-inline unsigned copy_from_window(Decoder& d, uint8_t* w, unsigned to, unsigned n) {
-  while (n > 0) {
-    unsigned run = std::min(n, WINDOW_SIZE - d.copy_from);
-    copy_match(w, to, d.copy_from, run);
-    to += run;
-    n -= run;
-    d.copy_from = static_cast<uint16_t>((d.copy_from + run) & (WINDOW_SIZE - 1));
-  }
-  return to;
+// Moves the window and the pending bytes back to the front of the buffer
+// when the room after them cannot take another call's bytes and a match.
+inline void make_room(Decoder& d) {
+  if (d.write + WINDOW_SIZE + MAX_MATCH_BYTES <= WINDOW_SIZE + Decoder::ROOM) return;
+  const uint32_t keep_from = d.read - WINDOW_SIZE;
+  std::memmove(d.buffer.data(), d.buffer.data() + keep_from, d.write - keep_from);
+  d.read -= keep_from;
+  d.write -= keep_from;
 }
 
 }  // namespace
@@ -225,8 +218,13 @@ bool make_table(HuffmanTable<Symbols, TableBits>& t) {
   if (total != (1u << MAX_CODE)) return false;
 
   t.fast.fill(EMPTY);
-  t.fast_length.fill(0);
   unsigned next_node = Symbols;
+  auto new_node = [&](uint16_t& at) {
+    if (next_node >= 2 * Symbols - 1) return false;
+    t.left[next_node] = t.right[next_node] = EMPTY;
+    at = static_cast<uint16_t>(next_node++);
+    return true;
+  };
   for (unsigned s = 0; s < Symbols; ++s) {
     unsigned len = t.length[s];
     if (len == 0) continue;
@@ -235,25 +233,34 @@ bool make_table(HuffmanTable<Symbols, TableBits>& t) {
     if (len <= TableBits) {
       unsigned first = code >> (MAX_CODE - TableBits);
       unsigned last = (code + (1u << (MAX_CODE - len))) >> (MAX_CODE - TableBits);
-      std::fill(t.fast.begin() + first, t.fast.begin() + last, static_cast<uint16_t>(s));
-      std::fill(t.fast_length.begin() + first, t.fast_length.begin() + last, static_cast<uint8_t>(len));
+      std::fill(t.fast.begin() + first, t.fast.begin() + last, s | len << 16);
       continue;
     }
     // Longer codes go on from the fast table's entry into the tree, one
     // node per further bit.
-    uint16_t* slot = &t.fast[code >> (MAX_CODE - TableBits)];
+    uint32_t& entry = t.fast[code >> (MAX_CODE - TableBits)];
+    if (entry == EMPTY) {
+      uint16_t node = 0;
+      if (!new_node(node)) return false;
+      entry = node;
+    } else if (entry < Symbols) {
+      return false;
+    }
+    unsigned node = entry;
     for (unsigned k = TableBits; k < len; ++k) {
-      if (*slot == EMPTY) {
-        if (next_node >= 2 * Symbols - 1) return false;
-        t.left[next_node] = t.right[next_node] = EMPTY;
-        *slot = static_cast<uint16_t>(next_node++);
-      } else if (*slot < Symbols) {
+      uint16_t& child = (code >> (MAX_CODE - 1 - k)) & 1 ? t.right[node] : t.left[node];
+      if (k + 1 == len) {
+        if (child != EMPTY) return false;
+        child = static_cast<uint16_t>(s);
+        break;
+      }
+      if (child == EMPTY) {
+        if (!new_node(child)) return false;
+      } else if (child < Symbols) {
         return false;
       }
-      slot = (code >> (MAX_CODE - 1 - k)) & 1 ? &t.right[*slot] : &t.left[*slot];
+      node = child;
     }
-    if (*slot != EMPTY) return false;
-    *slot = static_cast<uint16_t>(s);
   }
   return true;
 }
@@ -268,29 +275,46 @@ void decoder_start(Decoder& d, ArchiveInput& input, uint32_t budget) {
   d.bits = 0;
   d.bit_count = 0;
   d.block_left = 0;
-  d.match_left = 0;
+  std::memset(d.buffer.data(), 0, WINDOW_SIZE);
+  d.read = d.write = WINDOW_SIZE;
   refill(d);
 }
 
-// The hot loop keeps the bit buffer in locals: stores into the window (a
-// byte array) would otherwise force it to be reloaded after every byte.
-void decoder_fill(Decoder& d, unsigned count, Window& window) {
-  uint8_t* w = window.data();
-  unsigned out = 0;
-  if (d.match_left > 0) {
-    unsigned n = std::min<unsigned>(d.match_left, count);
-    out = copy_from_window(d, w, 0, n);
-    d.match_left = static_cast<uint16_t>(d.match_left - n);
-  }
-  while (out < count) {
+// The hot loop keeps the bit buffer and the output position in locals:
+// stores into the buffer (a byte array) would otherwise force them to be
+// reloaded after every byte.
+const uint8_t* decoder_next(Decoder& d, unsigned count) {
+  make_room(d);
+  uint8_t* const w = d.buffer.data();
+  const uint32_t target = d.read + count;
+  uint32_t out = d.write;
+  ArchiveInput& in = *d.input;
+  while (out < target) {
     if (d.block_left == 0) start_block(d);
     refill(d);
     uint64_t bits = d.bits;
     unsigned have = d.bit_count;
     unsigned left = d.block_left;
-    // One refill leaves at least 57 bits; a symbol takes at most 44.
-    while (out < count && left != 0 && have >= 44) {
-      if (left >= 2 && out + 2 <= count) {
+    const bool pairs = d.use_pairs;
+    // The input's buffered bytes of this member, taken eight at a time
+    // inside the loop; near their end the refill above takes over.
+    const uint8_t* const first = in.peek();
+    const uint8_t* ip = first;
+    const uint8_t* const ip_end = first + std::min<size_t>(in.buffered(), d.budget);
+    while (out < target && left != 0) {
+      // A symbol takes at most 44 bits.
+      if (have < 44) {
+        if (ip_end - ip < 8) break;
+        uint64_t v;
+        std::memcpy(&v, ip, 8);
+        bits |= __builtin_bswap64(v) >> have;
+        const unsigned bytes = (63 - have) >> 3;
+        have += bytes * 8;
+        ip += bytes;
+      }
+      if (pairs && left >= 2) {
+        // The second literal may land past the target: it is the stream's
+        // next byte all the same, handed out by the next call.
         const uint32_t pair = d.literal_pairs[bits >> (64 - C_TABLE_BITS)];
         if (pair != 0) {
           w[out] = static_cast<uint8_t>(pair);
@@ -304,8 +328,9 @@ void decoder_fill(Decoder& d, unsigned count, Window& window) {
       }
       --left;
       unsigned next16 = static_cast<unsigned>(bits >> 48);
-      unsigned c = d.c_code.fast[next16 >> (16 - C_TABLE_BITS)];
-      unsigned len = d.c_code.fast_length[next16 >> (16 - C_TABLE_BITS)];
+      const uint32_t ce = d.c_code.fast[next16 >> (16 - C_TABLE_BITS)];
+      unsigned c = ce & 0xFFFF;
+      unsigned len = ce >> 16;
       if (c >= NC) {
         c = walk_tree(d.c_code, c, next16);
         len = d.c_code.length[c];
@@ -317,8 +342,9 @@ void decoder_fill(Decoder& d, unsigned count, Window& window) {
         continue;
       }
       next16 = static_cast<unsigned>(bits >> 48);
-      unsigned p = d.p_code.fast[next16 >> (16 - PT_TABLE_BITS)];
-      len = d.p_code.fast_length[next16 >> (16 - PT_TABLE_BITS)];
+      const uint32_t pe = d.p_code.fast[next16 >> (16 - PT_TABLE_BITS)];
+      unsigned p = pe & 0xFFFF;
+      len = pe >> 16;
       if (p >= NP) {
         p = walk_tree(d.p_code, p, next16);
         len = d.p_code.length[p];
@@ -332,28 +358,26 @@ void decoder_fill(Decoder& d, unsigned count, Window& window) {
         bits <<= extra;
         have -= extra;
       }
+      // The window holds 8192 bytes behind `out`, and a distance is at
+      // most 8191: the source is always inside the buffer.
       const unsigned length = c - 256 + MIN_MATCH;
-      const unsigned from = (out - distance - 1) & (WINDOW_SIZE - 1);
-      const unsigned n = std::min(length, count - out);
-      if (from + n <= WINDOW_SIZE && (from > out || out - from >= 8)) {
-        // No wrap, and source and destination at least 8 bytes apart (or
-        // the source ahead): copied in 8-byte steps.
-        copy_forward_fast(w, out, from, n);
-        out += n;
-        d.copy_from = static_cast<uint16_t>((from + n) & (WINDOW_SIZE - 1));
-      } else {
-        d.copy_from = static_cast<uint16_t>(from);
-        out = copy_from_window(d, w, out, n);
-      }
-      if (n < length) {
-        d.match_left = static_cast<uint16_t>(length - n);
-        break;
-      }
+      copy_match(w + out, w + out - distance - 1, length);
+      out += length;
     }
+    in.advance(static_cast<size_t>(ip - first));
+    d.budget -= static_cast<uint32_t>(ip - first);
     d.bits = bits;
     d.bit_count = have;
     d.block_left = left;
   }
+  d.write = out;
+  const uint8_t* result = w + d.read;
+  d.read = target;
+  return result;
+}
+
+void decoder_fill(Decoder& d, unsigned count, Window& window) {
+  std::memcpy(window.data(), decoder_next(d, count), count);
 }
 
 }  // namespace dosinst

@@ -1,8 +1,9 @@
 // The -lh5- decoder: LZ77 over an 8192-byte window whose literals, match
 // lengths and distances come in static Huffman codes sent block by block.
-// The caller's 8192-byte buffer is both the output of each call and the
-// window, so matches reach back into the previous chunk and a match that
-// does not fit continues in the next call.
+// The decoder writes into a buffer of its own that holds the window behind
+// the bytes being decoded, with slack after them: a match is copied whole
+// in 16-byte steps that may run past its end, and bytes decoded beyond
+// what a call asked for are handed out by the next call.
 #pragma once
 
 #include <array>
@@ -34,10 +35,9 @@ inline constexpr unsigned MIN_MATCH = 3;
 template <unsigned Symbols, unsigned TableBits>
 struct HuffmanTable {
   std::array<uint8_t, Symbols> length{};
-  std::array<uint16_t, (1u << TableBits)> fast{};
-  // The code length of each fast entry's symbol (0 for tree entries), read
-  // alongside the symbol rather than after it.
-  std::array<uint8_t, (1u << TableBits)> fast_length{};
+  // Each fast entry is a symbol (or a tree node) with its code length in
+  // the high half (0 for tree nodes), so one load gives both.
+  std::array<uint32_t, (1u << TableBits)> fast{};
   std::array<uint16_t, 2 * Symbols - 1> left{}, right{};
 };
 
@@ -47,22 +47,34 @@ struct Decoder {
   uint64_t bits = 0;        // the next bits of the stream, most significant first
   unsigned bit_count = 0;   // valid bits in `bits`
   uint32_t block_left = 0;  // symbols left in the current block (a size of 0 is 65536)
-  uint16_t match_left = 0;  // bytes of the pending match still to copy
-  uint16_t copy_from = 0;   // window position the pending match copies from
   HuffmanTable<lh5::NT, lh5::PT_TABLE_BITS> t_code;
   HuffmanTable<lh5::NC, lh5::C_TABLE_BITS> c_code;
   // For each 12-bit index: two literals whose codes together fit in its
   // bits (first | second << 8 | bits << 16, 0 when there are no two), so
   // runs of literals take one lookup for two bytes.
   std::array<uint32_t, (1u << lh5::C_TABLE_BITS)> literal_pairs{};
+  bool use_pairs = false;  // the table is built for the current block
   HuffmanTable<lh5::NP, lh5::PT_TABLE_BITS> p_code;
+
+  // The output buffer: the window (the WINDOW_SIZE bytes before `read`),
+  // the bytes decoded but not handed out yet [read, write), room for more,
+  // and slack for the copies that run past a match's end. When the room
+  // is used up, the window and the pending bytes move back to the front.
+  static constexpr unsigned ROOM = 8 * WINDOW_SIZE;
+  static constexpr unsigned SLACK = 512;
+  std::array<uint8_t, WINDOW_SIZE + ROOM + SLACK> buffer{};
+  uint32_t read = WINDOW_SIZE;
+  uint32_t write = WINDOW_SIZE;
 };
 
 // Begins a member whose data are the next `budget` bytes of `input`; the
 // bytes after them are never read (the stream then supplies zero bits).
+// The window starts as zeros.
 void decoder_start(Decoder& d, ArchiveInput& input, uint32_t budget);
-// Produces exactly `count` bytes (1-8192) at the start of `window`.
-// Throws BadTable.
+// The next `count` bytes (1-8192) of the member, valid until the next
+// call. Throws BadTable.
+const uint8_t* decoder_next(Decoder& d, unsigned count);
+// The same, copied to the start of `window`.
 void decoder_fill(Decoder& d, unsigned count, Window& window);
 
 // Builds the fast table and tree of a code from its lengths; false when the

@@ -36,15 +36,16 @@ UnpackResult unpack_member(ArchiveInput& in, const MemberHeader& h, Unpacker& u,
   uint32_t remaining = h.unpacked, done = 0, stored_left = data_size;
   while (remaining != 0) {
     uint32_t n = std::min<uint32_t>(remaining, WINDOW_SIZE);
+    const uint8_t* chunk = u.window.data();
     if (stored) {
       if (n > stored_left || in.read(u.window.data(), n) < n) return UnpackResult::read_error;
       stored_left -= n;
     } else {
-      decoder_fill(u.decoder, n, u.window);
+      chunk = decoder_next(u.decoder, n);
     }
     done += n;
     if (progress) progress(done);
-    write_with_crc(u.crc, u.window.data(), n, out);
+    write_with_crc(u.crc, chunk, n, out);
     remaining -= n;
   }
   // Whatever the member's data hold beyond what was needed is passed over,

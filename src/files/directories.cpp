@@ -9,9 +9,6 @@ namespace dosinst {
 
 namespace {
 
-constexpr uint8_t SEARCH_DIRS = dosattr::DIRECTORY;
-constexpr uint8_t SEARCH_ALL_FILES = dosattr::READ_ONLY | dosattr::HIDDEN | dosattr::SYSTEM | dosattr::ARCHIVE;
-
 // Reads the one string argument of a directory command (127 characters
 // are kept, as in the command's buffer).
 std::string read_path_argument(Run& run) {
@@ -62,22 +59,6 @@ bool protected_directory(const Dos& dos, const std::string& canon) {
   return current.size() == canon.size() || current[canon.size()] == '\\';
 }
 
-void remove_tree(Dos& dos, const std::string& dir) {
-  FindData found;
-  for (int rc = dos.find_first(dir + "\\*.*", SEARCH_DIRS, found); rc == doserr::OK; rc = dos.find_next(found)) {
-    if ((found.attr & dosattr::DIRECTORY) && !found.name.empty() && found.name[0] != '.')
-      remove_tree(dos, dir + "\\" + found.name);
-  }
-  FindData file;
-  for (int rc = dos.find_first(dir + "\\*.*", SEARCH_ALL_FILES, file); rc == doserr::OK; rc = dos.find_next(file)) {
-    if (file.attr & (dosattr::DIRECTORY | dosattr::VOLUME)) continue;
-    const std::string name = dir + "\\" + file.name;
-    dos.set_attr(name, 0);
-    dos.unlink(name);
-  }
-  dos.rmdir(dir);
-}
-
 }  // namespace
 
 void delete_tree(Dos& dos, const std::string& path) {
@@ -86,9 +67,10 @@ void delete_tree(Dos& dos, const std::string& path) {
   if (dos.canonical(path, canon) != doserr::OK) return;
   while (canon.size() > 3 && canon.back() == '\\') canon.pop_back();
   if (protected_directory(dos, canon)) return;
-  uint16_t attr = 0;
-  if (dos.get_attr(canon, attr) != doserr::OK || !(attr & dosattr::DIRECTORY)) return;
-  remove_tree(dos, canon);
+  // The DOS removes the tree from descriptors, never following a link and
+  // comparing host identities with the drives' folders and the current
+  // directories, which a spelling through a link would hide.
+  dos.remove_tree(canon);
 }
 
 void cmd_cd(Run& run) { dos_path_command(run, &Dos::chdir, "LogChDir", "ErrChDir", ERR_LINE, "RUNTIME: chdir(%s) failed"); }

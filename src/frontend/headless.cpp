@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "frontend/snapshot.h"
+#include "platform/cp437.h"
 #include "platform/program_exit.h"
 
 namespace dosinst {
@@ -13,11 +14,12 @@ HeadlessFrontEnd::HeadlessFrontEnd(KeyScript keys, std::ostream* snapshots, bool
 
 void HeadlessFrontEnd::waiting() { console_.stop(); }
 
-void HeadlessFrontEnd::snap(Machine& m) {
+void HeadlessFrontEnd::snap(Machine& m, const std::string& caption) {
   if (snapshots_) {
     *snapshots_ << machine_snapshot(m, with_attributes_);
     snapshots_->flush();
   }
+  if (html_) html_->add(m, caption);
 }
 
 void HeadlessFrontEnd::apply_mouse(Machine& m, const KeyEntry& e) {
@@ -30,14 +32,42 @@ void HeadlessFrontEnd::apply_mouse(Machine& m, const KeyEntry& e) {
   m.set_mouse(mouse_);
 }
 
+// TEXT within one row of the displayed screen, compared as code page 437
+// characters.
+bool HeadlessFrontEnd::screen_shows(Machine& m, const std::string& text) {
+  const uint8_t* cells = m.displayed_screen();
+  for (int row = 0; row < 25; ++row) {
+    std::string line(80, ' ');
+    for (int col = 0; col < 80; ++col) line[static_cast<size_t>(col)] = static_cast<char>(cells[(row * 80 + col) * 2]);
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void HeadlessFrontEnd::check_expectation(Machine& m, const KeyEntry& e) {
+  if (screen_shows(m, e.text)) return;
+  notice((keys_.name.empty() ? "-" : keys_.name) + ":" + std::to_string(e.line) + ": expected \"" +
+         cp437_to_utf8(e.text) + "\" on the screen");
+  throw ProgramExit{EXIT_EXPECTATION_FAILED};
+}
+
 void HeadlessFrontEnd::deliver(Machine& m) {
   const KeyEntry e = upcoming();
-  ++next_;
+  const size_t index = next_++;
   mouse_reads_ = 0;
   polls_ = 0;
-  if (e.kind == KeyEntry::Kind::snap) snap(m);
+  polled_ = false;
+  if (e.kind == KeyEntry::Kind::snap)
+    snap(m, index < keys_.lines.size() ? "key script line " + std::to_string(keys_.lines[index]) : "snap");
   else if (e.kind == KeyEntry::Kind::key) m.push_key(e.word);
+  else if (e.kind == KeyEntry::Kind::expect) check_expectation(m, e);
   else apply_mouse(m, e);
+}
+
+// The screen the program waits on is the one an expect looks at, so the
+// entry after a met expect is due at the same moment.
+void HeadlessFrontEnd::pass_expectations(Machine& m) {
+  while (!exhausted() && upcoming().kind == KeyEntry::Kind::expect) deliver(m);
 }
 
 void HeadlessFrontEnd::wait_key(Machine& m) {
@@ -52,15 +82,30 @@ void HeadlessFrontEnd::wait_key(Machine& m) {
   throw KeysExhausted{};
 }
 
+void HeadlessFrontEnd::command_began(Machine& /*m*/) { polled_ = false; }
+
+// Contents are compared, not writes: a dialog that redraws the same cells
+// on every pass is still waiting. A poll that does not find the program
+// settled is the one the next poll is compared with.
+bool HeadlessFrontEnd::settled_at_poll(Machine& m, unsigned streak) {
+  const bool settled = streak >= 2 && polled_ && m.drawing_page_is(page_at_poll_);
+  if (!settled) {
+    polled_ = true;
+    m.copy_drawing_page(page_at_poll_);
+  }
+  return settled;
+}
+
 void HeadlessFrontEnd::key_poll_empty(Machine& m, unsigned streak) {
   // "In a row" restarts with every delivery, also of a mouse state, so the
   // program's next pass over the keyboard is seen first.
   polls_ = streak == 1 ? 1 : polls_ + 1;
-  if (polls_ < 2) return;
+  const bool stuck = polls_ >= STUCK_MOUSE_POLLS;
+  if (!settled_at_poll(m, streak) && !stuck) return;
   waiting();
+  pass_expectations(m);
   if (exhausted()) throw KeysExhausted{};
-  const bool mouse = upcoming().is_mouse();
-  if (!mouse || streak >= STUCK_MOUSE_POLLS) deliver(m);
+  if (!upcoming().is_mouse() || stuck) deliver(m);
 }
 
 void HeadlessFrontEnd::mouse_read(Machine& m, unsigned /*reads*/) {
@@ -69,7 +114,12 @@ void HeadlessFrontEnd::mouse_read(Machine& m, unsigned /*reads*/) {
   // A key still in the buffer means the program is not waiting yet.
   if (m.keys_buffered() > 0 || ++mouse_reads_ < 2) return;
   waiting();
-  if (exhausted()) throw KeysExhausted{};
+  // The end of the script is left to the keyboard's rule, which waits
+  // until the dialog has settled, unless the loop never polls the keyboard.
+  if (exhausted()) {
+    if (mouse_reads_ >= STUCK_MOUSE_POLLS) throw KeysExhausted{};
+    return;
+  }
   if (upcoming().is_mouse()) deliver(m);
 }
 
@@ -93,7 +143,7 @@ void HeadlessFrontEnd::notice(const std::string& line) {
 
 void HeadlessFrontEnd::finish(Machine& m) {
   console_.finish();
-  snap(m);
+  snap(m, "final screen");
 }
 
 }  // namespace dosinst

@@ -3,19 +3,11 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
-#include "frontend/key_script.h"
+#include "frontend/key_names.h"
 
 namespace dosinst {
 
 namespace {
-
-// Key names in the spelling the key script documents; the keystroke
-// words are the ones named_key_word gives for them.
-constexpr const char* KEY_NAMES[] = {
-    "Enter", "Esc",  "Tab",  "BackTab", "Space", "Backspace", "Del",      "Ins",       "Home",     "End",
-    "PgUp",  "PgDn", "Up",   "Down",    "Left",  "Right",     "CtrlLeft", "CtrlRight", "CtrlPgUp", "CtrlPgDn",
-    "F1",    "F2",   "F3",   "F4",      "F5",    "F6",        "F7",       "F8",        "F9",       "F10",
-};
 
 std::string cell(const MouseState& s) { return std::to_string(s.x / 8 + 1) + " " + std::to_string(s.y / 8 + 1); }
 
@@ -36,8 +28,7 @@ std::optional<uint8_t> KeyRecorder::text_character(uint16_t word) {
 }
 
 std::string KeyRecorder::word_token(uint16_t word) {
-  for (const char* name : KEY_NAMES)
-    if (named_key_word(name) == word) return name;
+  if (auto name = key_name_of(word)) return *name;
   char buf[8];
   std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(word));
   return buf;

@@ -1,6 +1,6 @@
 // Writes what a person types and clicks in the terminal as a key script,
 // so the same run can be repeated unattended (--headless --keys FILE):
-// key names where the key has one, "text" for runs of printable
+// key names in their stated form where the key has one (key_names.h), "text" for runs of printable
 // characters, 0xNNNN for every other keystroke word, and press, move,
 // release with 1-based cells for the left mouse button. Moves without a
 // button held are merged into the last one before the next entry.

@@ -10,24 +10,6 @@ namespace dosinst {
 
 namespace {
 
-struct NamedKey {
-  std::string_view name;
-  uint16_t word;
-};
-
-// Keystroke words as the BIOS keyboard service delivers them (INT 16h 00h
-// reports the grey cursor keys with character byte 0).
-constexpr NamedKey NAMED_KEYS[] = {
-    {"enter", 0x1C0D},    {"esc", 0x011B},       {"tab", 0x0F09},      {"backtab", 0x0F00},
-    {"space", 0x3920},    {"backspace", 0x0E08}, {"del", 0x5300},      {"ins", 0x5200},
-    {"home", 0x4700},     {"end", 0x4F00},       {"pgup", 0x4900},     {"pgdn", 0x5100},
-    {"up", 0x4800},       {"down", 0x5000},      {"left", 0x4B00},     {"right", 0x4D00},
-    {"ctrlleft", 0x7300}, {"ctrlright", 0x7400}, {"ctrlpgup", 0x8400}, {"ctrlpgdn", 0x7600},
-    {"f1", 0x3B00},       {"f2", 0x3C00},        {"f3", 0x3D00},       {"f4", 0x3E00},
-    {"f5", 0x3F00},       {"f6", 0x4000},        {"f7", 0x4100},       {"f8", 0x4200},
-    {"f9", 0x4300},       {"f10", 0x4400},
-};
-
 std::string lower(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -93,19 +75,52 @@ class Tokenizer {
   int line_ = 1;
 };
 
+KeyEntry make_entry(KeyEntry::Kind kind, uint16_t word, int column, int row) {
+  KeyEntry e;
+  e.kind = kind;
+  e.word = word;
+  e.column = column;
+  e.row = row;
+  return e;
+}
+
 // The characters of a quoted token, unescaped, as code page 437 bytes.
-bool text_entries(const std::string& token, std::vector<KeyEntry>& out, std::string& error) {
+bool quoted_text(const std::string& token, std::string& cp437, std::string& error) {
   std::string utf8;
   for (size_t i = 1; i + 1 < token.size(); ++i) {
     if (token[i] == '\\') ++i;
     utf8 += token[i];
   }
-  auto cp437 = utf8_to_cp437_strict(utf8);
-  if (!cp437) {
+  auto text = utf8_to_cp437_strict(utf8);
+  if (!text) {
     error = "text holds a character that code page 437 lacks";
     return false;
   }
-  for (char c : *cp437) out.push_back({KeyEntry::Kind::key, static_cast<uint8_t>(c), 0, 0});
+  cp437 = *text;
+  return true;
+}
+
+bool text_entries(const std::string& token, std::vector<KeyEntry>& out, std::string& error) {
+  std::string cp437;
+  if (!quoted_text(token, cp437, error)) return false;
+  for (char c : cp437) out.push_back(make_entry(KeyEntry::Kind::key, static_cast<uint8_t>(c), 0, 0));
+  return true;
+}
+
+// expect "TEXT": the text must be there, and not empty (it would match
+// any screen).
+bool expect_entry(Tokenizer& tok, int line, std::vector<KeyEntry>& out, std::string& error) {
+  std::string token;
+  int text_line = 0;
+  if (!tok.next(token, text_line, error) || !error.empty() || token.size() < 3 || token[0] != '"') {
+    if (error.empty()) error = "'expect' needs a text in quotes";
+    return false;
+  }
+  KeyEntry e;
+  e.kind = KeyEntry::Kind::expect;
+  e.line = line;
+  if (!quoted_text(token, e.text, error)) return false;
+  out.push_back(std::move(e));
   return true;
 }
 
@@ -132,15 +147,9 @@ bool KeyScript::has_mouse() const {
   return std::any_of(entries.begin(), entries.end(), [](const KeyEntry& e) { return e.is_mouse(); });
 }
 
-uint16_t named_key_word(std::string_view name) {
-  const std::string l = lower(name);
-  for (const auto& k : NAMED_KEYS)
-    if (k.name == l) return k.word;
-  return 0;
-}
-
 bool parse_key_script(std::string_view text, KeyScript& out, std::string& error) {
   out.entries.clear();
+  out.lines.clear();
   Tokenizer tok(text);
   std::string token, problem;
   int line = 0;
@@ -166,28 +175,32 @@ bool parse_key_script(std::string_view text, KeyScript& out, std::string& error)
     if (!problem.empty()) return fail(problem);
     if (token[0] == '"') {
       if (!text_entries(token, out.entries, problem)) return fail(problem);
+      out.lines.resize(out.entries.size(), line);
       continue;
     }
     const std::string l = lower(token);
     uint16_t word = 0;
     int col = 0, row = 0;
-    if (l == "snap") {
-      out.entries.push_back({KeyEntry::Kind::snap, 0, 0, 0});
+    if (l == "expect") {
+      if (!expect_entry(tok, line, out.entries, problem)) return fail(problem);
+    } else if (l == "snap") {
+      out.entries.push_back(make_entry(KeyEntry::Kind::snap, 0, 0, 0));
     } else if (l == "release") {
-      out.entries.push_back({KeyEntry::Kind::release, 0, 0, 0});
+      out.entries.push_back(make_entry(KeyEntry::Kind::release, 0, 0, 0));
     } else if (l == "press" || l == "move" || l == "click") {
       if (!cell(col, row)) return fail("'" + token + "' needs a column 1-80 and a row 1-25");
       if (l == "move") {
-        out.entries.push_back({KeyEntry::Kind::move, 0, col, row});
+        out.entries.push_back(make_entry(KeyEntry::Kind::move, 0, col, row));
       } else {
-        out.entries.push_back({KeyEntry::Kind::press, 0, col, row});
-        if (l == "click") out.entries.push_back({KeyEntry::Kind::release, 0, 0, 0});
+        out.entries.push_back(make_entry(KeyEntry::Kind::press, 0, col, row));
+        if (l == "click") out.entries.push_back(make_entry(KeyEntry::Kind::release, 0, 0, 0));
       }
     } else if ((word = named_key_word(l)) != 0 || raw_word(token, word)) {
-      out.entries.push_back({KeyEntry::Kind::key, word, 0, 0});
+      out.entries.push_back(make_entry(KeyEntry::Kind::key, word, 0, 0));
     } else {
       return fail("unknown token '" + token + "'");
     }
+    out.lines.resize(out.entries.size(), line);
   }
   if (!problem.empty()) return fail(problem);
   return true;

@@ -2,8 +2,12 @@
 // one entry after another.
 //
 //   Enter Esc Tab BackTab Space Backspace Del Ins Home End PgUp PgDn
-//   Up Down Left Right CtrlLeft CtrlRight CtrlPgUp CtrlPgDn F1 ... F10
+//   Up Down Left Right F1 ... F12, Ctrl-Left Ctrl-Right Ctrl-PgUp
+//   Ctrl-PgDn Ctrl-Home Ctrl-End, Ctrl-A ... Ctrl-Z, Alt-A ... Alt-Z,
+//   Alt-F1 ... Alt-F10, Shift-F1 ... Shift-F10 (see key_names.h)
 //   "text"          types each character (UTF-8 here, code page 437 typed)
+//   expect "text"   the screen must show the text within one row, else
+//                   the run ends (exit code 5)
 //   0xNNNN          a raw keystroke word (scan code << 8 | character)
 //   press COL ROW   move COL ROW   release   click COL ROW   (1-based cells)
 //   snap            writes a snapshot of the screen
@@ -17,14 +21,18 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/key_names.h"
+
 namespace dosinst {
 
 struct KeyEntry {
-  enum class Kind { key, press, move, release, snap };
+  enum class Kind { key, press, move, release, snap, expect };
   Kind kind = Kind::key;
   uint16_t word = 0;  // key: the keystroke word
   int column = 0;     // press/move: 1-based screen cell
   int row = 0;
+  std::string text;   // expect: the text in code page 437
+  int line = 0;       // expect: its line in the key script
 
   bool is_mouse() const { return kind == Kind::press || kind == Kind::move || kind == Kind::release; }
   bool operator==(const KeyEntry&) const = default;
@@ -32,14 +40,13 @@ struct KeyEntry {
 
 struct KeyScript {
   std::vector<KeyEntry> entries;
+  std::vector<int> lines;  // the script line of each entry, 1-based
+  std::string name;  // the file as given ("-" for standard input), for messages
   bool has_mouse() const;
 };
 
 // Parses the text; on a bad token returns false with `error` naming the
 // line and the token.
 bool parse_key_script(std::string_view text, KeyScript& out, std::string& error);
-
-// The keystroke word of a key name ("Enter" -> 1C0Dh), 0 when unknown.
-uint16_t named_key_word(std::string_view name);
 
 }  // namespace dosinst

@@ -241,6 +241,10 @@ bool TerminalFrontEnd::input_ready(int timeout_ms) {
 // A key the full buffer drops (as the BIOS does) never reached the
 // program, so it is not recorded either.
 void TerminalFrontEnd::type(Machine& m, uint16_t word) {
+  if (word == SNAPSHOT_KEY && html_ && !(script_key_ && script_key_(word))) {
+    html_->add(m, "F12");
+    return;
+  }
   const size_t before = m.keys_buffered();
   m.push_key(word);
   if (recorder_ && m.keys_buffered() > before) recorder_->key(word);
@@ -430,6 +434,7 @@ void TerminalFrontEnd::restore(Machine& m, std::ostream* snapshot, bool with_att
     *snapshot << machine_snapshot(m, with_attributes);
     snapshot->flush();
   }
+  if (html_) html_->add(m, "final screen");
 }
 
 void TerminalFrontEnd::write_messages() {

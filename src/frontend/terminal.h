@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "frontend/console_echo.h"
 #include "frontend/key_recorder.h"
+#include "frontend/screen_html.h"
 #include "frontend/terminal_cells.h"
 #include "frontend/terminal_keys.h"
 #include "frontend/terminal_signals.h"
@@ -55,8 +57,17 @@ class TerminalFrontEnd : public FrontEnd {
   // Writes everything typed and clicked from now on as a key script.
   void record_to(std::ostream& out) { recorder_ = std::make_unique<KeyRecorder>(out); }
 
-  // Restores the terminal, writes the final snapshot (when asked for),
-  // then the messages; returns the exit code to use.
+  // The final screen goes to this page (--screen-html), and F12 adds a
+  // snapshot to it unless `script_key` says the script has a hot key for
+  // F12 (8600h); then F12 is typed as any key.
+  void html_to(ScreenHtmlFile* page, std::function<bool(uint16_t)> script_key) {
+    html_ = page;
+    script_key_ = std::move(script_key);
+  }
+  static constexpr uint16_t SNAPSHOT_KEY = 0x8600;  // F12
+
+  // Restores the terminal, writes the final snapshot (when asked for; also
+  // to the page), then the messages; returns the exit code to use.
   int finish(Machine& m, int code, std::ostream* snapshot, bool with_attributes);
   // The two halves of finish, for a host that has notices of its own to
   // add once the terminal is restored (a failed output file).
@@ -127,6 +138,8 @@ class TerminalFrontEnd : public FrontEnd {
   MouseState mouse_state_{};
   std::deque<MouseState> pending_mouse_;
   std::unique_ptr<KeyRecorder> recorder_;  // --record
+  ScreenHtmlFile* html_ = nullptr;          // --screen-html
+  std::function<bool(uint16_t)> script_key_;
   bool quit_requested_ = false;
 };
 

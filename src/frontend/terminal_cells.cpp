@@ -27,6 +27,17 @@ char acs_letter(uint8_t c) {
 
 }  // namespace
 
+MonoLook monochrome_look(uint8_t a) {
+  MonoLook look;
+  const int fg = a & 0x0F, bg = (a >> 4) & 7;
+  look.blink = (a & 0x80) != 0;
+  if (bg == 7) look.reverse = true;
+  else if (fg == 1 || fg == 9) look.underline = true;
+  look.bold = (fg & 8) != 0;
+  look.invisible = bg == 0 && (fg & 7) == 0;
+  return look;
+}
+
 short TerminalCells::curses_colour(int dos) {
   static const short MAP[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -54,11 +65,11 @@ CellStyle TerminalCells::style(uint8_t a) const {
   const int fg = a & 0x0F, bg = (a >> 4) & 7;
   if (a & 0x80) s.attrs |= A_BLINK;
   if (!colour_) {
-    // As a monochrome display shows the attributes.
-    if (bg == 7) s.attrs |= A_REVERSE;
-    else if (fg == 1 || fg == 9) s.attrs |= A_UNDERLINE;
-    if (fg & 8) s.attrs |= A_BOLD;
-    if (bg == 0 && (fg & 7) == 0) s.attrs |= A_INVIS;
+    const MonoLook look = monochrome_look(a);
+    if (look.reverse) s.attrs |= A_REVERSE;
+    if (look.underline) s.attrs |= A_UNDERLINE;
+    if (look.bold) s.attrs |= A_BOLD;
+    if (look.invisible) s.attrs |= A_INVIS;
     return s;
   }
   if (sixteen_) {

@@ -8,6 +8,15 @@
 
 namespace dosinst {
 
+// How a monochrome display (or a terminal without colours) shows an
+// attribute: background 7 reversed, foreground 1 underlined, bit 3 bright,
+// black on black invisible, bit 7 blinking.
+struct MonoLook {
+  bool reverse = false, underline = false, bold = false, invisible = false, blink = false;
+};
+
+MonoLook monochrome_look(uint8_t attribute);
+
 struct CellStyle {
   short pair = 0;
   unsigned long attrs = 0;  // curses attribute bits (A_BOLD ...)

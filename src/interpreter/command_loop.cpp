@@ -2,6 +2,7 @@
 // shared by subroutines and loops, and the label calls other commands use.
 #include "interpreter/interpreter.h"
 #include "interpreter/run_error.h"
+#include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "startup/run.h"
 
@@ -55,6 +56,7 @@ void Interpreter::dispatch_command(int& quit) {
   if (stop_signal != nullptr && *stop_signal != 0) throw ProgramExit{128 + *stop_signal};
   ++steps;
   command_line_ = pos_.line;
+  run_.machine.command_began();
   if (token_ >= TOK_KEYWORD) {
     if (token_ == KW_QUIT) {
       quit = 1;

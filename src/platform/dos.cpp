@@ -34,6 +34,7 @@ Dos::Impl::Impl(DosConfig c) : config(std::move(c)) {
     mapping_index[n] = static_cast<int>(i);
     if (!d.host_dir.empty()) root[n] = hostfs::real_path(d.host_dir).value_or(d.host_dir);
   }
+  open_roots();
   // C: when it is mapped, else the first mapped letter.
   current = 2;
   if (mapping_index[2] < 0) {

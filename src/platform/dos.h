@@ -186,6 +186,12 @@ class Dos {
   int chdir(const std::string& path);
   int mkdir(const std::string& path);
   int rmdir(const std::string& path);
+  // Removes the directory with everything DOS sees in it (deltree). A link
+  // met on the way, or named, is removed itself and never followed; the
+  // folder of a drive, a current directory and the folders above one are
+  // never removed. Entries DOS cannot see keep their folders. OK, or the
+  // error that kept the named directory from being removed.
+  int remove_tree(const std::string& path);
 
   // --- paths
   // Canonical full DOS path "C:\DIR\FILE.EXT" (upper case, 8.3, "." and ".."

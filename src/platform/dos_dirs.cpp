@@ -1,4 +1,5 @@
 // The current directory of each drive, and making and removing directories.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,9 +29,11 @@ int Dos::mkdir(const std::string& path) {
   if (int rc = d.check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
   if (int rc = d.fault(DosOp::mkdir, p.text()); rc != doserr::OK) return rc;
   HostEntry e;
-  if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
+  if (int rc = d.resolve(p, e, Follow::entry); rc != doserr::OK) return rc;
   if (e.exists) return doserr::ACCESS_DENIED;
-  if (::mkdir(e.host.c_str(), 0777) != 0) return doserr::ACCESS_DENIED;
+  if (e.in_read_only) return d.read_only_error(0);
+  if (::mkdirat(e.dir.get(), e.name.c_str(), 0777) != 0) return doserr::ACCESS_DENIED;
+  d.indexes.added(e.dir.get(), e.name);
   d.note_path(DosChange::Kind::made_dir, p, e.host);
   return doserr::OK;
 }
@@ -43,12 +46,17 @@ int Dos::rmdir(const std::string& path) {
   if (int rc = d.check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
   if (int rc = d.fault(DosOp::rmdir, p.text()); rc != doserr::OK) return rc;
   HostEntry e;
-  if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
-  if (!e.is_dir()) return doserr::PATH_NOT_FOUND;
+  // A link is no directory to remove, whatever it points to.
+  if (int rc = d.resolve(p, e, Follow::entry); rc != doserr::OK) return rc;
+  if (e.link || !e.is_dir()) return doserr::PATH_NOT_FOUND;
   if (d.cwd[p.drive] == p.parts) return doserr::CURRENT_DIRECTORY;
+  for (const auto& [dev, ino] : d.guarded_folders())
+    if (e.st.st_dev == dev && e.st.st_ino == ino) return doserr::CURRENT_DIRECTORY;
+  if (e.in_read_only) return d.read_only_error(0);
   // Entries DOS cannot see still keep the directory from being removed.
-  if (!hostfs::list_sorted(e.host).empty()) return doserr::ACCESS_DENIED;
-  if (::rmdir(e.host.c_str()) != 0) return doserr::ACCESS_DENIED;
+  if (::unlinkat(e.dir.get(), e.name.c_str(), AT_REMOVEDIR) != 0) return doserr::ACCESS_DENIED;
+  d.indexes.removed(e.dir.get(), e.name);
+  d.indexes.forget(e.st);
   d.note_path(DosChange::Kind::removed_dir, p, e.host);
   return doserr::OK;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/dos.h"
 #include "platform/dos_impl.h"
@@ -13,8 +14,6 @@
 namespace dosinst {
 
 namespace {
-
-constexpr int OPEN_FLAGS = O_NOFOLLOW | O_CLOEXEC;
 
 int host_flags(int mode) {
   switch (mode) {
@@ -39,12 +38,13 @@ int Dos::open(const std::string& path, int mode, uint16_t& handle) {
   if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
   if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
   if (e.is_dir()) return doserr::ACCESS_DENIED;
+  if (mode != 0 && e.in_read_only) return d.read_only_error(doserr::FILE_NOT_FOUND);
   if (mode != 0 && hostfs::read_only(e.st)) return doserr::ACCESS_DENIED;
   uint16_t h = 0;
   if (int rc = d.free_handle(h); rc != doserr::OK) return rc;
-  int fd = ::open(e.host.c_str(), host_flags(mode) | OPEN_FLAGS);
-  if (fd < 0) return errno == ENOENT ? doserr::FILE_NOT_FOUND : doserr::ACCESS_DENIED;
-  d.add_file(h, fd, mode, p);
+  Fd fd = Impl::reopen(e, host_flags(mode));
+  if (!fd.ok()) return errno == ENOENT ? doserr::FILE_NOT_FOUND : doserr::ACCESS_DENIED;
+  d.add_file(h, fd.release(), mode, p);
   d.note_open(h, e.host, false, true);
   handle = h;
   return doserr::OK;
@@ -60,16 +60,27 @@ int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
   if (int rc = d.fault(DosOp::create, p.text()); rc != doserr::OK) return rc;
   HostEntry e;
   if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
+  // A link that leads nowhere DOS may go is not made into a file there.
+  if (e.broken) return doserr::ACCESS_DENIED;
   if (e.exists && (e.is_dir() || hostfs::read_only(e.st))) return doserr::ACCESS_DENIED;
+  if (e.in_read_only) return d.read_only_error(doserr::FILE_NOT_FOUND);
   uint16_t h = 0;
   if (int rc = d.free_handle(h); rc != doserr::OK) return rc;
-  int fd = ::open(e.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | OPEN_FLAGS, 0666);
-  if (fd < 0) return errno == ENOENT ? doserr::PATH_NOT_FOUND : doserr::ACCESS_DENIED;
+  Fd fd;
+  if (e.exists) {
+    fd = Impl::reopen(e, O_RDWR | O_TRUNC);
+  } else {
+    // O_EXCL: whatever DOS cannot see under this name (a FIFO, a link made
+    // since the walk) is never opened or followed.
+    fd = Fd(openat(e.dir.get(), e.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.ok()) d.indexes.added(e.dir.get(), e.name);
+  }
+  if (!fd.ok()) return errno == ENOENT ? doserr::PATH_NOT_FOUND : doserr::ACCESS_DENIED;
   // The creating handle may still write a file created read-only, as in DOS.
   struct stat st {};
-  if ((attr & dosattr::READ_ONLY) && fstat(fd, &st) == 0) hostfs::set_read_only(e.host, st, true);
-  hostfs::store_bits(e.host, attr);
-  d.add_file(h, fd, 2, p);
+  if ((attr & dosattr::READ_ONLY) && fstat(fd.get(), &st) == 0) hostfs::set_read_only(fd.get(), st, true);
+  if (e.exists || (attr & 0x3F)) hostfs::store_bits(fd.get(), attr);
+  d.add_file(h, fd.release(), 2, p);
   d.note_open(h, e.host, true, e.exists);
   handle = h;
   return doserr::OK;
@@ -146,13 +157,29 @@ int Dos::unlink(const std::string& path) {
   if (int rc = d.check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
   if (int rc = d.fault(DosOp::unlink, p.text()); rc != doserr::OK) return rc;
   HostEntry e;
-  if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
+  // A link is deleted itself, never what it points to.
+  if (int rc = d.resolve(p, e, Follow::entry); rc != doserr::OK) return rc;
   if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
-  if (e.is_dir() || hostfs::read_only(e.st)) return doserr::ACCESS_DENIED;
-  if (::unlink(e.host.c_str()) != 0) return doserr::ACCESS_DENIED;
+  if (!e.link && (e.is_dir() || hostfs::read_only(e.st))) return doserr::ACCESS_DENIED;
+  if (e.in_read_only) return d.read_only_error(0);
+  if (::unlinkat(e.dir.get(), e.name.c_str(), 0) != 0) return doserr::ACCESS_DENIED;
+  d.indexes.removed(e.dir.get(), e.name);
   d.note_path(DosChange::Kind::deleted, p, e.host);
   return doserr::OK;
 }
+
+namespace {
+
+// renameat2 with RENAME_NOREPLACE: the target is never replaced, even when
+// something appeared under its name since the walk. File systems without it
+// get the plain rename after the check the caller made.
+int rename_no_replace(const HostEntry& from, const HostEntry& to) {
+  if (::renameat2(from.dir.get(), from.name.c_str(), to.dir.get(), to.name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  return ::renameat(from.dir.get(), from.name.c_str(), to.dir.get(), to.name.c_str());
+}
+
+}  // namespace
 
 int Dos::rename(const std::string& from, const std::string& to) {
   Impl& d = *impl_;
@@ -165,11 +192,16 @@ int Dos::rename(const std::string& from, const std::string& to) {
   if (int rc = d.check_drive(pf.drive, true, 0); rc != doserr::OK) return rc;
   if (int rc = d.fault(DosOp::rename, pf.text()); rc != doserr::OK) return rc;
   HostEntry ef, et;
-  if (int rc = d.resolve(pf, ef); rc != doserr::OK) return rc;
+  // A link is renamed itself.
+  if (int rc = d.resolve(pf, ef, Follow::entry); rc != doserr::OK) return rc;
   if (!ef.exists) return doserr::FILE_NOT_FOUND;
-  if (int rc = d.resolve(pt, et); rc != doserr::OK) return rc;
+  if (int rc = d.resolve(pt, et, Follow::entry); rc != doserr::OK) return rc;
   if (et.exists) return doserr::ACCESS_DENIED;
-  if (::rename(ef.host.c_str(), et.host.c_str()) != 0) return doserr::ACCESS_DENIED;
+  if (ef.in_read_only || et.in_read_only) return d.read_only_error(0);
+  if (rename_no_replace(ef, et) != 0) return doserr::ACCESS_DENIED;
+  d.indexes.removed(ef.dir.get(), ef.name);
+  d.indexes.added(et.dir.get(), et.name);
+  if (ef.is_dir()) d.indexes.forget(ef.st);  // its host path changed; its names did not, but be plain
   d.note_move(DosChange::Kind::renamed, pf, ef.host, pt, et.host, false);
   return doserr::OK;
 }
@@ -183,7 +215,7 @@ int Dos::get_attr(const std::string& path, uint16_t& attr) const {
   HostEntry e;
   if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
   if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
-  attr = hostfs::dos_attributes(e.host, e.st);
+  attr = hostfs::dos_attributes(e.node.get(), e.st);
   return doserr::OK;
 }
 
@@ -200,12 +232,13 @@ int Dos::set_attr(const std::string& path, uint16_t attr) {
   if (attr & ~0x3F) return doserr::ACCESS_DENIED;
   if (attr & dosattr::VOLUME) return doserr::ACCESS_DENIED;
   if ((attr & dosattr::DIRECTORY) && !e.is_dir()) return doserr::ACCESS_DENIED;
+  if (e.in_read_only) return d.read_only_error(0);
   if (!e.is_dir()) {
     bool want_ro = (attr & dosattr::READ_ONLY) != 0;
-    if (want_ro != hostfs::read_only(e.st) && !hostfs::set_read_only(e.host, e.st, want_ro))
+    if (want_ro != hostfs::read_only(e.st) && !hostfs::set_read_only(e.node.get(), e.st, want_ro))
       return doserr::ACCESS_DENIED;
   }
-  hostfs::store_bits(e.host, static_cast<uint8_t>(attr));
+  hostfs::store_bits(e.node.get(), static_cast<uint8_t>(attr));
   d.note_attributes(p, e.host, attr);
   return doserr::OK;
 }
@@ -221,12 +254,21 @@ int Dos::replace(const std::string& from, const std::string& to) {
   if (int rc = d.check_drive(pf.drive, true, 0); rc != doserr::OK) return rc;
   if (int rc = d.fault(DosOp::replace, pt.text()); rc != doserr::OK) return rc;
   HostEntry ef, et;
-  if (int rc = d.resolve(pf, ef); rc != doserr::OK) return rc;
+  if (int rc = d.resolve(pf, ef, Follow::entry); rc != doserr::OK) return rc;
   if (!ef.exists) return doserr::FILE_NOT_FOUND;
-  if (ef.is_dir()) return doserr::ACCESS_DENIED;
-  if (int rc = d.resolve(pt, et); rc != doserr::OK) return rc;
-  if (et.exists && (et.is_dir() || hostfs::read_only(et.st))) return doserr::ACCESS_DENIED;
-  if (::rename(ef.host.c_str(), et.host.c_str()) == 0) {
+  if (ef.is_dir() || ef.link) return doserr::ACCESS_DENIED;
+  if (int rc = d.resolve(pt, et, Follow::entry); rc != doserr::OK) return rc;
+  if (et.exists && !et.link && (et.is_dir() || hostfs::read_only(et.st))) return doserr::ACCESS_DENIED;
+  if (et.link) {
+    // The link itself is replaced; a read-only file it leads to still refuses.
+    HostEntry target;
+    if (d.resolve(pt, target) == doserr::OK && target.exists && (target.is_dir() || hostfs::read_only(target.st)))
+      return doserr::ACCESS_DENIED;
+  }
+  if (ef.in_read_only || et.in_read_only) return d.read_only_error(0);
+  if (::renameat(ef.dir.get(), ef.name.c_str(), et.dir.get(), et.name.c_str()) == 0) {
+    d.indexes.removed(ef.dir.get(), ef.name);
+    if (!et.exists) d.indexes.added(et.dir.get(), et.name);
     d.note_move(DosChange::Kind::replaced, pf, ef.host, pt, et.host, et.exists);
     return doserr::OK;
   }

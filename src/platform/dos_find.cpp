@@ -1,10 +1,11 @@
 // Directory search (find first / find next): 8.3 wildcard patterns, DOS
 // attribute filtering, "." and ".." in subdirectories, the volume label,
 // and entries in the byte order of their DOS names so runs repeat exactly.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "platform/dos.h"
 #include "platform/dos_impl.h"
@@ -76,20 +77,29 @@ int Dos::find_first(const std::string& pattern, uint8_t attr, FindData& out) {
         if (dosname::matches(wanted, dots)) found.push_back(entry_of(dots, dosattr::DIRECTORY, dir.st));
     }
     std::vector<FindEntry> named;
-    std::set<std::string> seen;
-    for (const std::string& host : hostfs::list_sorted(dir.host)) {
-      std::optional<std::string> name = dosname::visible_name(host);
-      if (!name || !dosname::matches(wanted, *name)) continue;
-      // Names differing only in case: the first in byte order is the one
-      // seen, even when it cannot be shown (a link out of the sandbox).
-      if (!seen.insert(*name).second) continue;
-      std::optional<std::string> real = d.follow(p.drive, dir.host + "/" + host);
+    // The index gives the names in byte order of their DOS names; for names
+    // differing only in case it holds the first in byte order, the one DOS
+    // sees, even when that one cannot be shown (a link out of the drive).
+    const std::map<std::string, std::string> names = d.indexes.names(dir.node.get(), dir.st);
+    for (const auto& [name, host] : names) {
+      if (!dosname::matches(wanted, name)) continue;
       struct stat st {};
-      if (!real || stat(real->c_str(), &st) != 0) continue;
-      uint8_t a = hostfs::dos_attributes(*real, st);
-      if (attribute_passes(a, attr)) named.push_back(entry_of(*name, a, st));
+      if (fstatat(dir.node.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      uint8_t a = 0;
+      if (S_ISLNK(st.st_mode)) {
+        // A link shows what it leads to inside the drive, resolved as any path.
+        DosPath target = p;
+        target.parts.push_back(name);
+        HostEntry e;
+        if (d.resolve(target, e) != doserr::OK || !e.exists) continue;
+        st = e.st;
+        a = hostfs::dos_attributes(e.node.get(), st);
+      } else {
+        if (!hostfs::dos_visible_type(st)) continue;
+        a = hostfs::dos_attributes_at(dir.node.get(), host, st);
+      }
+      if (attribute_passes(a, attr)) named.push_back(entry_of(name, a, st));
     }
-    std::sort(named.begin(), named.end(), [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
     for (FindEntry& e : named) found.push_back(std::move(e));
   }
   if (found.empty()) return doserr::FILE_NOT_FOUND;

@@ -37,7 +37,10 @@ void Dos::Impl::sync_peers(uint16_t handle, bool changes) {
   }
 }
 
-void Dos::host_files_changed() { impl_->settle(); }
+void Dos::host_files_changed() {
+  impl_->settle();
+  impl_->indexes.forget_all();  // the program may have made, removed or renamed any file
+}
 
 void Dos::Impl::settle() {
   for (auto& [h, f] : files) {

@@ -13,6 +13,8 @@
 
 #include "platform/dos.h"
 #include "platform/file_cache.h"
+#include "platform/folder_index.h"
+#include "platform/host_fd.h"
 
 namespace dosinst {
 
@@ -26,13 +28,26 @@ struct DosPath {
   std::string text() const;  // "C:\DIR\FILE.EXT"
 };
 
-// Where a DOS path lies on the host.
+// Where a DOS path lies on the host, as the walk down the drive's folder
+// found it. The descriptors keep what was found, so the call acts on that
+// and not on whatever has been put under its name since.
 struct HostEntry {
-  std::string host;      // real host path (or the path to create)
-  bool exists = false;
-  struct stat st {};     // valid when exists
+  Fd dir;                // O_PATH: the folder holding the entry (none for a root)
+  std::string name;      // the entry's host name there, or the name to create
+  std::string host;      // host path, for reports and host programs
+  bool exists = false;   // a regular file, a directory, or (not followed) a link
+  bool link = false;     // the entry is a symbolic link
+  bool broken = false;   // a followed link leads nowhere DOS may go
+  bool in_read_only = false;  // inside the folder of a read-only mapping
+  Fd node;               // O_PATH: what is there (the link's target when followed)
+  struct stat st {};     // of `node`, valid when exists
   bool is_dir() const { return exists && S_ISDIR(st.st_mode); }
 };
+
+// Whether the last component of a path is followed when it is a link:
+// reading and other non-destructive calls follow it, deleting, renaming and
+// making entries act on the link itself.
+enum class Follow { last, entry };
 
 struct OpenFile {
   OpenFile(int fd, int mode, std::string path, int drive, const struct stat& st, FileCache::DiskCheck check)
@@ -56,6 +71,12 @@ struct Dos::Impl {
   Memory* memory = nullptr;
   std::array<int, 26> mapping_index{};  // index into config.drives, -1 unmapped
   std::array<std::string, 26> root;     // real host folder of each drive
+  // The folder of each drive, opened at first use, and the identities of
+  // the folders of read-only mappings (dos_walk.cpp).
+  mutable std::array<Fd, 26> root_fd;
+  std::vector<std::pair<dev_t, ino_t>> read_only_folders;
+  std::array<bool, 26> under_read_only{};  // the drive's folder lies in a read-only mapping
+  mutable FolderIndexes indexes;
   std::array<std::vector<std::string>, 26> cwd;
   int current = 2;
   std::map<uint16_t, OpenFile> files;
@@ -91,13 +112,26 @@ struct Dos::Impl {
   // A configured fault for this call, or OK.
   int fault(DosOp op, const std::string& dos_path);
 
-  // Path parsing and host resolution (dos_paths.cpp).
+  // Path parsing (dos_paths.cpp).
   int parse(const std::string& path, DosPath& out, bool wildcard_last = false) const;
-  int resolve(const DosPath& p, HostEntry& out) const;
-  // Host name in `dir` that DOS sees as `name83`, if any.
-  std::optional<std::string> find_host_name(const std::string& dir, const std::string& name83) const;
-  // The real path of a visible entry, or none when it leaves the sandbox.
-  std::optional<std::string> follow(int drive, const std::string& host) const;
+
+  // The walk down a drive's folder (dos_walk.cpp): every component opened
+  // with O_PATH | O_NOFOLLOW from its parent's descriptor, links inside the
+  // drive resolved by the walk itself (at most 40 per path), never one that
+  // leads out of the drive.
+  void open_roots();
+  int root_of(int drive) const;  // the drive folder's descriptor, or -1
+  int resolve(const DosPath& p, HostEntry& out, Follow follow = Follow::last) const;
+  bool read_only_folder(const struct stat& st) const;
+  // The identities of every drive's folder and of each folder on the way
+  // to a current directory: deltree and rd never remove them.
+  std::vector<std::pair<dev_t, ino_t>> guarded_folders() const;
+  // The error of a change refused inside a read-only mapping.
+  int read_only_error(int handle_code) const { return critical_error(handle_code ? handle_code : doserr::WRITE_PROTECTED); }
+  // Clears a file's attributes before deltree deletes it (dos_tree.cpp).
+  void clear_attributes(int dir, const std::string& name, const DosPath& p, const std::string& host);
+  // A descriptor with `flags` on the regular file open on `node` (O_PATH).
+  static Fd reopen(const HostEntry& e, int flags);
 
   OpenFile* file(uint16_t handle);
   // The lowest free handle number, or TOO_MANY_OPEN.

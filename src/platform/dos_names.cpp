@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/cp437.h"
+
 namespace dosinst::dosname {
 
 std::string upper(std::string_view s) {
@@ -45,7 +47,31 @@ std::optional<std::string> to_83(std::string_view name, bool wildcards) {
   return out;
 }
 
-std::optional<std::string> visible_name(std::string_view host_name) {
+namespace {
+
+// The code page 437 bytes of a UTF-8 host name, or none.
+std::optional<std::string> cp437_of_host_name(std::string_view host_name) {
+  std::string out;
+  out.reserve(host_name.size());
+  for (size_t i = 0; i < host_name.size();) {
+    unsigned char c = static_cast<unsigned char>(host_name[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    size_t length = 1;
+    std::optional<char32_t> ch = decode_utf8_char(host_name.substr(i), length);
+    if (!ch) return std::nullopt;
+    std::optional<uint8_t> byte = cp437_of_glyph(*ch);
+    if (!byte || *byte < 0x80) return std::nullopt;
+    out += static_cast<char>(*byte);
+    i += length;
+  }
+  return out;
+}
+
+std::optional<std::string> visible_cp437_name(std::string_view host_name) {
   if (host_name.empty() || host_name.back() == '.') return std::nullopt;
   size_t dot = host_name.find('.');
   std::string_view base = host_name.substr(0, dot);
@@ -53,6 +79,35 @@ std::optional<std::string> visible_name(std::string_view host_name) {
   if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos) return std::nullopt;
   if (!part_ok(base, false) || !part_ok(ext, false)) return std::nullopt;
   return upper(host_name);
+}
+
+}  // namespace
+
+std::optional<std::string> visible_name(std::string_view host_name) {
+  bool ascii = true;
+  for (char c : host_name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return visible_cp437_name(host_name);
+  std::optional<std::string> bytes = cp437_of_host_name(host_name);
+  if (!bytes) return std::nullopt;
+  return visible_cp437_name(*bytes);
+}
+
+std::optional<std::string> host_name_of(std::string_view name83) {
+  std::string out;
+  out.reserve(name83.size() + 8);
+  for (char c : name83) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x80) {
+      out += c;
+      continue;
+    }
+    char32_t glyph = cp437_glyph(u);
+    // Only a character that maps back to the same byte makes a name that
+    // is found again.
+    if (cp437_of_glyph(glyph) != u) return std::nullopt;
+    append_utf8(out, glyph);
+  }
+  return out;
 }
 
 std::string fcb_form(std::string_view name83) {

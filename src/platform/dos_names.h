@@ -22,11 +22,18 @@ bool valid_char(unsigned char c);
 // DOS refuses or a second dot.
 std::optional<std::string> to_83(std::string_view name, bool wildcards = false);
 
-// A name found on the host as it appears to DOS: its upper-case form when
-// the host name already is a valid 8.3 name (at most 8 + 3 characters, one
-// dot at most, no trailing dot, allowed characters only); otherwise none,
-// and the entry is invisible.
+// A name found on the host as it appears to DOS. Host names are UTF-8: each
+// character becomes its code page 437 byte, and the name is seen in its
+// upper-case form when that already is a valid 8.3 name (at most 8 + 3
+// characters, one dot at most, no trailing dot, allowed characters only).
+// Otherwise, and for a host name that is no UTF-8 or has a character
+// the code page lacks, none: the entry is invisible.
 std::optional<std::string> visible_name(std::string_view host_name);
+
+// The host name a new entry of the 8.3 name gets: ASCII as it is, every
+// other byte as the UTF-8 form of its character. None when a byte has no
+// character that a host name may hold (the name is refused as invalid).
+std::optional<std::string> host_name_of(std::string_view name83);
 
 // The 11-character blank-padded FCB form of an 8.3 name or pattern; "*"
 // fills the rest of its part with "?".

@@ -1,6 +1,6 @@
-// DOS paths: parsing into drive and 8.3 components, the walk down the host
-// folder with letter case ignored, and the sandbox that keeps every path
-// inside its drive's folder.
+// DOS paths: parsing into drive and 8.3 components ("." and ".." resolved,
+// never above the root), canonical paths, and the host path of a DOS path
+// and back. The walk down the host folder is in dos_walk.cpp.
 #include <sys/stat.h>
 
 #include "platform/dos.h"
@@ -64,55 +64,6 @@ int Dos::Impl::parse(const std::string& path, DosPath& out, bool wildcard_last) 
     out.parts.push_back(*name);
   }
   return doserr::OK;
-}
-
-std::optional<std::string> Dos::Impl::find_host_name(const std::string& dir, const std::string& name83) const {
-  // Among names that differ only in case the all-upper-case one sorts first,
-  // so when it exists it is the one DOS sees.
-  struct stat st {};
-  if (lstat((dir + "/" + name83).c_str(), &st) == 0) return name83;
-  for (const std::string& n : hostfs::list_sorted(dir)) {
-    std::optional<std::string> v = dosname::visible_name(n);
-    if (v && *v == name83) return n;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> Dos::Impl::follow(int d, const std::string& host) const {
-  struct stat st {};
-  if (lstat(host.c_str(), &st) != 0) return std::nullopt;
-  if (!S_ISLNK(st.st_mode)) return host;
-  std::optional<std::string> real = hostfs::real_path(host);
-  if (!real || !hostfs::inside(root[d], *real)) return std::nullopt;
-  return real;
-}
-
-int Dos::Impl::resolve(const DosPath& p, HostEntry& out) const {
-  out = HostEntry{};
-  std::string dir = root[p.drive];
-  for (size_t i = 0; i < p.parts.size(); ++i) {
-    bool last = i + 1 == p.parts.size();
-    std::optional<std::string> name = find_host_name(dir, p.parts[i]);
-    std::optional<std::string> real = name ? follow(p.drive, dir + "/" + *name) : std::nullopt;
-    struct stat st {};
-    bool exists = real && stat(real->c_str(), &st) == 0;
-    if (!last) {
-      if (!exists || !S_ISDIR(st.st_mode)) return doserr::PATH_NOT_FOUND;
-      dir = *real;
-      continue;
-    }
-    if (exists) {
-      out.host = *real;
-      out.exists = true;
-      out.st = st;
-    } else {
-      out.host = dir + "/" + p.parts[i];
-    }
-    return doserr::OK;
-  }
-  out.host = dir;
-  out.exists = stat(dir.c_str(), &out.st) == 0;
-  return out.exists ? doserr::OK : doserr::PATH_NOT_FOUND;
 }
 
 int Dos::canonical(const std::string& path, std::string& out) const {

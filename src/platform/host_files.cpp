@@ -1,7 +1,9 @@
 #include "platform/host_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,36 +20,63 @@ namespace {
 constexpr const char* ATTR_NAME = "user.dosinst.attr";
 constexpr uint8_t STORED_MASK = dosattr::HIDDEN | dosattr::SYSTEM | dosattr::ARCHIVE;
 constexpr mode_t ALL_WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
+
+bool never_visible(unsigned char type) {
+  return type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
+}
+
+uint8_t attribute_bits(uint8_t stored, const struct stat& st) {
+  uint8_t a = stored;
+  if (S_ISDIR(st.st_mode))
+    a |= dosattr::DIRECTORY;
+  else if (read_only(st))
+    a |= dosattr::READ_ONLY;
+  return a;
+}
+
 }  // namespace
 
-std::vector<std::string> list_sorted(const std::string& dir) {
-  std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-  if (!d) return names;
-  while (dirent* e = readdir(d.get())) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(std::move(n));
+std::vector<ListedName> list_folder(int dir) {
+  std::vector<ListedName> names;
+  // An O_PATH descriptor cannot be read; "." opened from it is the same folder.
+  int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(fdopendir(fd), closedir);
+  if (!d) {
+    ::close(fd);
+    return names;
   }
-  std::sort(names.begin(), names.end());
+  while (dirent* e = readdir(d.get())) {
+    if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+    if (never_visible(e->d_type)) continue;
+    names.push_back(ListedName{e->d_name, e->d_type});
+  }
   return names;
+}
+
+std::string fd_path(int fd, const std::string& name) {
+  std::string p = "/proc/self/fd/" + std::to_string(fd);
+  if (!name.empty()) p += "/" + name;
+  return p;
 }
 
 bool read_only(const struct stat& st) { return (st.st_mode & ALL_WRITE_BITS) == 0; }
 
-bool set_read_only(const std::string& path, const struct stat& st, bool on) {
+bool set_read_only(int node, const struct stat& st, bool on) {
   mode_t mode = st.st_mode & 07777;
   mode = on ? (mode & ~ALL_WRITE_BITS) : (mode | S_IWUSR);
-  return chmod(path.c_str(), mode) == 0;
+  return chmod(fd_path(node).c_str(), mode) == 0;
 }
 
-uint8_t stored_bits(const std::string& path) {
+uint8_t stored_bits(int node) {
   unsigned char value = 0;
-  ssize_t n = getxattr(path.c_str(), ATTR_NAME, &value, 1);
+  ssize_t n = getxattr(fd_path(node).c_str(), ATTR_NAME, &value, 1);
   return n == 1 ? static_cast<uint8_t>(value & STORED_MASK) : 0;
 }
 
-void store_bits(const std::string& path, uint8_t bits) {
+void store_bits(int node, uint8_t bits) {
   bits &= STORED_MASK;
+  const std::string path = fd_path(node);
   if (bits == 0) {
     removexattr(path.c_str(), ATTR_NAME);
     return;
@@ -56,14 +85,15 @@ void store_bits(const std::string& path, uint8_t bits) {
   setxattr(path.c_str(), ATTR_NAME, &value, 1, 0);
 }
 
-uint8_t dos_attributes(const std::string& path, const struct stat& st) {
-  uint8_t a = stored_bits(path);
-  if (S_ISDIR(st.st_mode))
-    a |= dosattr::DIRECTORY;
-  else if (read_only(st))
-    a |= dosattr::READ_ONLY;
-  return a;
+uint8_t dos_attributes(int node, const struct stat& st) { return attribute_bits(stored_bits(node), st); }
+
+uint8_t dos_attributes_at(int dir, const std::string& name, const struct stat& st) {
+  unsigned char value = 0;
+  ssize_t n = lgetxattr(fd_path(dir, name).c_str(), ATTR_NAME, &value, 1);
+  return attribute_bits(n == 1 ? static_cast<uint8_t>(value & STORED_MASK) : 0, st);
 }
+
+bool dos_visible_type(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
 
 void dos_time_date(const struct stat& st, uint16_t& time, uint16_t& date) {
   std::tm t{};

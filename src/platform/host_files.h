@@ -1,7 +1,11 @@
 // What the emulated DOS needs of the host file system beyond plain POSIX
-// calls: directory listings in byte order, the DOS attribute bits kept on a
-// host file (permission bits and the extended attribute user.dosinst.attr),
-// DOS time stamps, and the containment test of the sandbox.
+// calls: directory listings, the DOS attribute bits kept on a host file
+// (permission bits and the extended attribute user.dosinst.attr), DOS time
+// stamps, and the containment test of the sandbox.
+//
+// The calls on files take descriptors (O_PATH ones do) rather than paths,
+// so that they act on what the path walk opened and not on whatever a
+// racer has put under that name since.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,25 +17,44 @@
 
 namespace dosinst::hostfs {
 
-// The names in a host folder (without "." and ".."), sorted by their bytes.
-std::vector<std::string> list_sorted(const std::string& dir);
+// One name of a host folder and its type as the listing gives it (DT_*).
+struct ListedName {
+  std::string name;
+  unsigned char type = 0;
+};
+
+// The names in the folder of descriptor `dir` (without "." and ".."),
+// unsorted; empty when it cannot be read. Entries that are certainly no
+// regular file, directory or symbolic link (FIFOs, sockets, devices) are
+// left out: they do not exist for DOS.
+std::vector<ListedName> list_folder(int dir);
+
+// The path through which the kernel reaches the file open on `fd` itself,
+// whatever name it has now ("/proc/self/fd/N", or ".../N/name" for an
+// entry of the folder open on `fd`).
+std::string fd_path(int fd, const std::string& name = {});
 
 // Read-only on the host is "no write permission bit at all": the emulated
 // DOS checks this itself because the program may run as root.
 bool read_only(const struct stat& st);
 // Sets read-only (every write bit cleared) or clears it (the owner's write
-// bit set); other permission bits stay.
-bool set_read_only(const std::string& path, const struct stat& st, bool on);
+// bit set) on the file open on `node`; other permission bits stay.
+bool set_read_only(int node, const struct stat& st, bool on);
 
 // Hidden, system and archive, from the extended attribute where the file
 // system keeps extended attributes; 0 elsewhere.
-uint8_t stored_bits(const std::string& path);
+uint8_t stored_bits(int node);
 // Stores them (removing the attribute when they are all clear). A file
 // system without extended attributes silently keeps nothing.
-void store_bits(const std::string& path, uint8_t bits);
+void store_bits(int node, uint8_t bits);
 
-// The DOS attribute byte of a host entry.
-uint8_t dos_attributes(const std::string& path, const struct stat& st);
+// The DOS attribute byte of the file open on `node`, or of the entry `name`
+// of the folder open on `dir` (never following a link).
+uint8_t dos_attributes(int node, const struct stat& st);
+uint8_t dos_attributes_at(int dir, const std::string& name, const struct stat& st);
+
+// Only regular files and directories exist for DOS.
+bool dos_visible_type(const struct stat& st);
 
 // DOS packed time (h << 11 | m << 5 | s / 2) and date ((y - 1980) << 9 |
 // m << 5 | d) of a host modification time, in local time.

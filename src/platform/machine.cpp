@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -104,6 +105,25 @@ uint16_t Machine::displayed_segment() const { return video_mode_ == 7 ? MONO_SEG
 const uint8_t* Machine::displayed_screen() const {
   uint16_t start = static_cast<uint16_t>(display_page_ * TEXT_PAGE_BYTES);
   return memory.at(Memory::linear(displayed_segment(), start));
+}
+
+// Byte by byte only where a segment near the top of memory wraps, as the
+// 8086's addresses do.
+void Machine::copy_drawing_page(TextPage& page) const {
+  const uint32_t start = Memory::linear(drawing_segment(), 0);
+  if (start + page.size() <= Memory::SIZE) {
+    std::memcpy(page.data(), memory.at(start), page.size());
+    return;
+  }
+  for (size_t i = 0; i < page.size(); ++i) page[i] = memory.read8(drawing_segment(), static_cast<uint16_t>(i));
+}
+
+bool Machine::drawing_page_is(const TextPage& page) const {
+  const uint32_t start = Memory::linear(drawing_segment(), 0);
+  if (start + page.size() <= Memory::SIZE) return std::memcmp(page.data(), memory.at(start), page.size()) == 0;
+  TextPage now;
+  copy_drawing_page(now);
+  return now == page;
 }
 
 uint8_t Machine::displayed_page() const { return display_page_; }

@@ -76,6 +76,8 @@ class FrontEnd {
   // terminal of a program the system runs; -1 when input does not come
   // from a descriptor. Its input is read through the key polls as ever.
   virtual int input_fd() const { return -1; }
+  // The interpreter starts a command: waits before it belong to another.
+  virtual void command_began(Machine& /*m*/) {}
 };
 
 struct MouseState {
@@ -170,6 +172,21 @@ class Machine {
   uint16_t cursor_position(uint8_t page) const;  // BIOS data: row << 8 | col
   uint16_t cursor_shape() const;         // BIOS data 0060h
 
+  // --- What the system's screen driver draws into: page 0 of its video
+  // segment (it may differ from the displayed one, e.g. with -s). Until
+  // the driver names one, the displayed segment.
+  static constexpr size_t TEXT_PAGE_SIZE = 4000;
+  using TextPage = std::array<uint8_t, TEXT_PAGE_SIZE>;
+  void set_drawing_segment(uint16_t segment) { drawing_segment_ = segment; }
+  uint16_t drawing_segment() const { return drawing_segment_ != 0 ? drawing_segment_ : displayed_segment(); }
+  void copy_drawing_page(TextPage& page) const;
+  bool drawing_page_is(const TextPage& page) const;
+
+  // --- The interpreter starts a command (told to the front end).
+  void command_began() {
+    if (front_) front_->command_began(*this);
+  }
+
  private:
   FrontEnd* front_ = nullptr;
   InterruptHandler int10_vector_;
@@ -188,6 +205,7 @@ class Machine {
   bool tone_sounding_ = false;
   uint8_t display_page_ = 0;
   uint8_t video_mode_ = 3;
+  uint16_t drawing_segment_ = 0;
 
   void update_real_clock();
   void set_tick_count(uint32_t ticks, bool passed_midnight);

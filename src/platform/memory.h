@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 namespace dosinst {
 
@@ -28,7 +30,12 @@ inline constexpr uint16_t COLOUR_SEGMENT = 0xB800;
 class Memory {
  public:
   static constexpr uint32_t SIZE = 1u << 20;
-  Memory() : bytes_(SIZE, 0) {}
+  // The address space starts as zero pages that the host maps only when
+  // they are first touched: calloc of a block this large comes straight
+  // from the kernel, already zero, so nothing is filled at start-up.
+  Memory() : bytes_(static_cast<uint8_t*>(std::calloc(SIZE, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+  }
 
   static uint32_t linear(uint16_t seg, uint16_t off) {
     return ((static_cast<uint32_t>(seg) << 4) + off) & (SIZE - 1);
@@ -50,11 +57,14 @@ class Memory {
     write16(seg, static_cast<uint16_t>(off + 2), static_cast<uint16_t>(v >> 16));
   }
   // Direct access for block copies; the caller keeps within SIZE.
-  uint8_t* at(uint32_t linear_address) { return bytes_.data() + (linear_address & (SIZE - 1)); }
-  const uint8_t* at(uint32_t linear_address) const { return bytes_.data() + (linear_address & (SIZE - 1)); }
+  uint8_t* at(uint32_t linear_address) { return bytes_.get() + (linear_address & (SIZE - 1)); }
+  const uint8_t* at(uint32_t linear_address) const { return bytes_.get() + (linear_address & (SIZE - 1)); }
 
  private:
-  std::vector<uint8_t> bytes_;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
 };
 
 }  // namespace dosinst

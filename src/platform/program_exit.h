@@ -22,5 +22,6 @@ struct KeysExhausted {};
 inline constexpr int EXIT_SETUP_ERROR = 2;
 inline constexpr int EXIT_KEYS_EXHAUSTED = 3;
 inline constexpr int EXIT_MAX_STEPS = 4;
+inline constexpr int EXIT_EXPECTATION_FAILED = 5;  // a key script's expect was not met
 
 }  // namespace dosinst

@@ -127,6 +127,12 @@ void Screen::write_cells(int x1, int y1, int x2, int y2, const Cell* buffer) {
 
 // --- start-up and exit ---------------------------------------------------
 
+// The machine is told too: its front end watches what the driver draws.
+void Screen::set_video_segment(uint16_t s) {
+  segment_ = s;
+  m_.set_drawing_segment(s);
+}
+
 // Fallback used while the adapter is unidentified: mode 7 is the
 // monochrome text mode, every other mode is taken as colour.
 void Screen::choose_video_from_bios_mode() {
@@ -134,12 +140,20 @@ void Screen::choose_video_from_bios_mode() {
   r.set_ah(0x0F);
   m_.int10(r);
   const bool mono = r.al() == 7;
-  segment_ = mono ? MONO_SEGMENT : COLOUR_SEGMENT;
+  set_video_segment(mono ? MONO_SEGMENT : COLOUR_SEGMENT);
   colour_ = !mono;
 }
 
-// Monochrome adapters (MDA 3, Hercules 4) live at B000h. Only a colour or
-// analog colour display gets the colour column; an EGA's enhanced colour
+// Monochrome adapters (MDA 3, Hercules 4) live at B000h, and so does an EGA
+// (2) driving a monochrome display (1): it runs in mode 7, whose text
+// buffer is at B000h; writing to B800h there would show a blank screen.
+namespace {
+bool uses_mono_segment(const DetectedVideo& v) {
+  return v.adapter == 3 || v.adapter == 4 || (v.adapter == 2 && v.display == 1);
+}
+}  // namespace
+
+// Only a colour or analog colour display gets the colour column; an EGA's enhanced colour
 // display is taken as monochrome.
 void Screen::choose_video() {
   const DetectedVideo v = detect_video(m_);
@@ -147,7 +161,7 @@ void Screen::choose_video() {
     choose_video_from_bios_mode();
     return;
   }
-  segment_ = (v.adapter == 3 || v.adapter == 4) ? MONO_SEGMENT : COLOUR_SEGMENT;
+  set_video_segment(uses_mono_segment(v) ? MONO_SEGMENT : COLOUR_SEGMENT);
   colour_ = v.display == 2 || v.display == 5;
 }
 

@@ -50,7 +50,7 @@ class Screen {
   void screen_exit();
 
   uint16_t video_segment() const { return segment_; }
-  void set_video_segment(uint16_t s) { segment_ = s; }
+  void set_video_segment(uint16_t s);
   bool colour() const { return colour_; }
   void set_colour(bool c) { colour_ = c; }
   uint8_t colour_of(int element) const;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/command_table.h"
+#include "interpreter/interpreter.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "startup/linked_file.h"
@@ -129,6 +129,27 @@ std::string load_script_source(Run& run, LinkedFile& self_script, const Options&
   return read_script(run, file, linked_length(file));
 }
 
+}  // namespace
+
+ScriptSource load_script_source(Run& run, const std::vector<std::string>& args) {
+  LinkedFile self_script;
+  linked_open(run, ":SELF.SCR", self_script);
+  const bool linked = linked_is_open(self_script);
+  Options o = parse_options(args, linked);
+  if (o.usage_error) {
+    linked_close(run, &self_script);
+    for (const std::string& m : o.messages) run.screen.write_format("%s", m.c_str());
+    throw ProgramExit{0};
+  }
+  ScriptSource source;
+  source.text = load_script_source(run, self_script, o);
+  source.linked = linked;
+  source.name = linked ? std::string() : run.script_name;
+  return source;
+}
+
+namespace {
+
 // Indexing, FDD, labels and the command loop, once the text is in memory.
 void run_loaded_script(Run& run, std::string text) {
   run.interp.load_script(std::move(text));
@@ -156,9 +177,15 @@ void start_up(Run& run, const std::vector<std::string>& args) {
 
 // Runs `body` between the initialisation and the termination steps and
 // turns every way of ending into an exit code.
+// The one standard-error line of a run whose key script ran out while the
+// installer waited for input; the front end writes it.
+void report_keys_ran_out(Run& run) {
+  const std::string line = "the key script ran out while the installer waited for input";
+  if (FrontEnd* front = run.machine.front_end()) front->notice(line);
+}
+
 template <typename Body>
-int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
-  const CommandTable& table = settings.table != nullptr ? *settings.table : command_table();
+int run_with_hooks(Machine& machine, const CommandTable& table, const RunSettings& settings, Body body) {
   RunSignals signals;
   Run run(machine, table);
   run.interp.stop_signal = signals.note();
@@ -167,6 +194,11 @@ int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
   run.error_line = settings.error_line;
   run.interp.max_steps = settings.max_steps;
   run.dialogs.exec = settings.exec;
+  struct Attachment {
+    const std::function<void(const Run*)>& attach;
+    Attachment(const std::function<void(const Run*)>& a, const Run& r) : attach(a) { if (attach) attach(&r); }
+    ~Attachment() { if (attach) attach(nullptr); }
+  } attachment(settings.attach, run);
   int code = 0;
   try {
     initialise(run, table);
@@ -175,6 +207,7 @@ int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
     code = e.code;
   } catch (const KeysExhausted&) {
     code = EXIT_KEYS_EXHAUSTED;
+    report_keys_ran_out(run);
   }
   try {
     terminate(run, table);
@@ -186,13 +219,14 @@ int run_with_hooks(Machine& machine, const RunSettings& settings, Body body) {
 
 }  // namespace
 
-int run_program(Machine& machine, const std::vector<std::string>& args, const RunSettings& settings) {
-  return run_with_hooks(machine, settings, [&args](Run& run) { start_up(run, args); });
+int run_program(Machine& machine, const CommandTable& table, const std::vector<std::string>& args,
+                const RunSettings& settings) {
+  return run_with_hooks(machine, table, settings, [&args](Run& run) { start_up(run, args); });
 }
 
-int run_script_text(Machine& machine, std::string script, const RunSettings& settings) {
+int run_script_text(Machine& machine, const CommandTable& table, std::string script, const RunSettings& settings) {
   if (script.size() > MAX_LINKED_SCRIPT) script.resize(MAX_LINKED_SCRIPT);
-  return run_with_hooks(machine, settings, [&script](Run& run) {
+  return run_with_hooks(machine, table, settings, [&script](Run& run) {
     install_critical_error_handler(run);
     run_loaded_script(run, std::move(script));
   });

@@ -111,4 +111,32 @@ inline std::string expand(const std::vector<Symbol>& symbols) {
   return out;
 }
 
+// One block with the literal/length code lengths `c_len` (510 entries)
+// and the distance code lengths `p_len` (14 entries), both complete codes;
+// the code-length code gives its symbols 0-12 four bits and 13-18 five.
+inline void put_block(BitWriter& w, const std::vector<Symbol>& symbols, const std::vector<int>& c_len,
+                      const std::vector<int>& p_len) {
+  std::vector<int> t_len(19, 4);
+  for (size_t k = 13; k < t_len.size(); ++k) t_len[k] = 5;
+  w.put(16, static_cast<uint32_t>(symbols.size()));
+  put_pt_lengths(w, t_len, 5, 3);
+  auto t_codes = canonical_codes(t_len);
+  w.put(9, 510);
+  for (int len : c_len) {
+    const size_t t = len == 0 ? 0 : static_cast<size_t>(len + 2);
+    w.put(static_cast<unsigned>(t_len[t]), t_codes[t]);
+  }
+  put_pt_lengths(w, p_len, 4, -1);
+  auto c_codes = canonical_codes(c_len);
+  auto p_codes = canonical_codes(p_len);
+  for (const Symbol& s : symbols) {
+    w.put(static_cast<unsigned>(c_len[s.code]), c_codes[s.code]);
+    if (s.code < 256) continue;
+    unsigned p = 0;
+    while ((s.distance >> p) != 0) ++p;
+    w.put(static_cast<unsigned>(p_len[p]), p_codes[p]);
+    if (p > 1) w.put(p - 1, s.distance - (1u << (p - 1)));
+  }
+}
+
 }  // namespace dosinst::test

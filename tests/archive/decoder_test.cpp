@@ -109,6 +109,107 @@ TEST(Decoder, DataEndingEarlyReadsAsZeroBits) {
   EXPECT_EQ(in.get(), static_cast<int>(static_cast<uint8_t>(stream[2])));
 }
 
+// A literal/length code where the literals 'a'-'p' take 5 bits, so two of
+// them fit the 12-bit pair table; the other literals and the match lengths
+// 3-18 take 9 bits.
+std::vector<int> short_literal_lengths() {
+  std::vector<int> c_len(510, 0);
+  for (unsigned s = 0; s < 256; ++s) c_len[s] = 9;
+  for (unsigned s = 'a'; s <= 'p'; ++s) c_len[s] = 5;
+  for (unsigned s = 256; s < 272; ++s) c_len[s] = 9;
+  return c_len;
+}
+
+std::vector<int> full_distance_lengths() {
+  std::vector<int> p_len(14, 4);
+  p_len[0] = p_len[1] = 3;
+  return p_len;
+}
+
+// Runs of short literals, other literals and matches of every distance
+// class, lengths 3-18, the nearest ones overlapping their own output.
+std::vector<Symbol> mixed_symbols(unsigned count) {
+  std::vector<Symbol> symbols;
+  uint32_t r = 12345;
+  size_t produced = 0;
+  while (symbols.size() < count) {
+    r = r * 1103515245u + 12345u;
+    const unsigned kind = (r >> 16) % 8;
+    if (kind < 4 || produced < 8192) {
+      symbols.push_back({'a' + (r >> 8) % 16});
+      ++produced;
+    } else if (kind < 6) {
+      symbols.push_back({(r >> 8) % 256});
+      ++produced;
+    } else {
+      const unsigned length = 3 + (r >> 4) % 16;
+      const unsigned distance = kind == 6 ? (r >> 9) % 20 : (r >> 9) % 8192;
+      symbols.push_back({length + 253, distance});
+      produced += length;
+    }
+  }
+  return symbols;
+}
+
+// Decodes `total` bytes asking for the chunk sizes in turn (repeating).
+std::string decode_in_chunks(const std::string& stream, size_t total, const std::vector<unsigned>& sizes) {
+  MemoryInput in(stream);
+  Decoder d;
+  decoder_start(d, in, static_cast<uint32_t>(stream.size()));
+  std::string out;
+  for (size_t k = 0; out.size() < total; ++k) {
+    const unsigned n = static_cast<unsigned>(std::min<size_t>(sizes[k % sizes.size()], total - out.size()));
+    out.append(reinterpret_cast<const char*>(decoder_next(d, n)), n);
+  }
+  return out;
+}
+
+// Long blocks (which use the literal pair table) and short ones (which do
+// not), asked for in chunks of odd sizes: the bytes a match or a pair
+// writes past a chunk's end come out first in the next chunk, and the
+// window moves back to the front of the buffer many times over.
+TEST(Decoder, ChunksOfAnySizeOverLongAndShortBlocks) {
+  const std::vector<Symbol> symbols = mixed_symbols(120000);
+  const std::string expected = test::expand(symbols);
+  ASSERT_GT(expected.size(), 4 * sizeof(Decoder::buffer));  // many moves to the front
+  struct Case {
+    const char* name;
+    size_t block_symbols;
+  };
+  for (const Case& c : {Case{"one block of 60000", 60000}, Case{"blocks of 16384", 16384}, Case{"blocks of 5000", 5000}}) {
+    BitWriter w;
+    for (size_t at = 0; at < symbols.size(); at += c.block_symbols) {
+      const size_t end = std::min(symbols.size(), at + c.block_symbols);
+      test::put_block(w, std::vector<Symbol>(symbols.begin() + at, symbols.begin() + end), short_literal_lengths(),
+                      full_distance_lengths());
+    }
+    const std::string stream = w.finish();
+    for (const auto& sizes : {std::vector<unsigned>{8192}, std::vector<unsigned>{1, 8192, 3, 255, 8191, 17, 2}}) {
+      const std::string out = decode_in_chunks(stream, expected.size(), sizes);
+      ASSERT_EQ(out.size(), expected.size());
+      EXPECT_TRUE(out == expected) << c.name << ", first chunk " << sizes[0] << ": differs from byte "
+                                   << std::mismatch(out.begin(), out.end(), expected.begin()).first - out.begin();
+    }
+  }
+}
+
+// Every member starts on a window of zeros, whatever the one before left.
+TEST(Decoder, WindowStartsAsZerosForEachMember) {
+  BitWriter first;
+  put_single_code_block(first, 9000, 'Q', 0);
+  const std::string a = first.finish();
+  BitWriter second;
+  put_single_code_block(second, 2, 5 + 253, 99);  // two matches reaching before the start
+  const std::string b = second.finish();
+  MemoryInput in(a + b);
+  Decoder d;
+  decoder_start(d, in, static_cast<uint32_t>(a.size()));
+  decoder_next(d, 8192);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoder_next(d, 808)), 808), std::string(808, 'Q'));
+  decoder_start(d, in, static_cast<uint32_t>(b.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoder_next(d, 10)), 10), std::string(10, '\0'));
+}
+
 // Streams whose tables must be refused.
 TEST(Decoder, BadTables) {
   struct Case {

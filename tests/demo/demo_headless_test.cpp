@@ -153,5 +153,19 @@ TEST(DemoInstaller, KeysRunningOutInTheMiddleEndWith3) {
   EXPECT_FALSE(d.disk.exists("STERNE"));
 }
 
+// The demo installer is what a script should look like: --check finds
+// nothing in its linked script, nor in its source file.
+TEST(DemoInstaller, ChecksClean) {
+  DemoDrives d;
+  const test::RunResult linked = test::run_dosinst({"--drive", "A=" + d.floppy.path() + ",floppy", "--program", d.program(), "--check"});
+  EXPECT_EQ(linked.exit_code, 0) << linked.out << linked.err;
+  EXPECT_EQ(linked.out, "");
+  test::TempDir c;
+  c.write("INSTALL.SCR", test::file_bytes(test::demo_source("INSTALL.SCR")));
+  const test::RunResult file = test::run_dosinst({"--drive", "C=" + c.path(), "--check", "-fINSTALL.SCR"});
+  EXPECT_EQ(file.exit_code, 0) << file.out << file.err;
+  EXPECT_EQ(file.out, "");
+}
+
 }  // namespace
 }  // namespace dosinst

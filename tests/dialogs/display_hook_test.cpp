@@ -137,7 +137,7 @@ TEST(Beep, TonesThroughTheSpeakerPorts) {
     ClockOnly front;
     m.set_front_end(&front);
     const uint32_t before = m.peek_ticks();
-    EXPECT_EQ(run_script_text(m, c.script, RunSettings{}), 0);
+    EXPECT_EQ(run_script_text(m, command_table(), c.script, RunSettings{}), 0);
     ASSERT_EQ(m.tones().size(), c.frequencies.size());
     for (size_t i = 0; i < c.frequencies.size(); ++i) {
       const Tone& t = m.tones()[i];

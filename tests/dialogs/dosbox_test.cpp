@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "dialogs/dos_programs.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
@@ -106,7 +107,7 @@ struct InProcessDosBox {
     m.set_front_end(&front);
     RunSettings s;
     s.exec.dos_runner = DosRunnerKind::dosbox;
-    exit_code = run_script_text(m, script, s);
+    exit_code = run_script_text(m, command_table(), script, s);
   }
   static MachineConfig config(const TempDir& c) {
     MachineConfig k;

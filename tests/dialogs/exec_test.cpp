@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 
+#include "app/command_table.h"
 #include "dialogs/exec.h"
 #include "dialogs/screen_text.h"
 #include "platform/machine.h"
@@ -246,7 +247,7 @@ struct InProcessRun {
 
   InProcessRun(const ProgramDrive& d, const std::string& script) : m(config(d)) {
     m.set_front_end(&front);
-    exit_code = run_script_text(m, script, host_programs_allowed());
+    exit_code = run_script_text(m, command_table(), script, host_programs_allowed());
   }
   static MachineConfig config(const ProgramDrive& d) {
     MachineConfig c;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/command_table.h"
 #include "platform/program_exit.h"
 #include "startup/startup.h"
 
@@ -86,7 +87,7 @@ ScriptOutcome FilesWorld::run(const std::string& script) {
   RunSettings settings;
   settings.max_steps = 100000;
   settings.error_line = [&out](const std::string& line) { out.error = line; };
-  out.code = run_script_text(*machine_, script, settings);
+  out.code = run_script_text(*machine_, command_table(), script, settings);
   return out;
 }
 

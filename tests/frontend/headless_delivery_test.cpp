@@ -8,6 +8,7 @@
 
 #include "frontend/headless.h"
 #include "platform/machine.h"
+#include "platform/memory.h"
 #include "platform/program_exit.h"
 
 namespace dosinst {
@@ -76,8 +77,79 @@ TEST(HeadlessDelivery, MouseEntriesComeAtTheSecondReadSinceTheLastDelivery) {
   s = r.m.mouse_status();
   EXPECT_EQ(s.buttons, 0);
   EXPECT_EQ(s.x, 72);  // release keeps the place
-  r.m.mouse_status();
+  // The end of the script is the keyboard's to find, once the program has
+  // settled; a loop that only reads the mouse ends after as many reads as
+  // a stuck mouse wait has polls.
+  for (unsigned i = 1; i < HeadlessFrontEnd::STUCK_MOUSE_POLLS; ++i) r.m.mouse_status();
   EXPECT_THROW(r.m.mouse_status(), KeysExhausted);
+}
+
+TEST(HeadlessDelivery, AKeyWaitsWhileTheDrawnPageChangesBetweenPolls) {
+  Rig r("Esc");
+  r.m.peek_key();
+  r.m.memory.write8(COLOUR_SEGMENT, 160, 'x');  // drawn between the two polls
+  EXPECT_FALSE(r.m.peek_key().has_value());
+  r.m.memory.write8(COLOUR_SEGMENT, 161, 0x1F);  // an attribute is drawing too
+  EXPECT_FALSE(r.m.peek_key().has_value());
+  r.m.memory.write8(COLOUR_SEGMENT, 160, 'x');  // the same contents written again: still settled
+  EXPECT_EQ(r.m.peek_key(), std::optional<uint16_t>(0x011B));
+}
+
+TEST(HeadlessDelivery, OnlyTheDriversPageCounts) {
+  Rig r("Esc");
+  r.m.set_drawing_segment(MONO_SEGMENT);
+  r.m.peek_key();
+  r.m.memory.write8(COLOUR_SEGMENT, 0, 'x');       // not the page the driver draws
+  r.m.memory.write8(MONO_SEGMENT, 4000, 'x');      // past the 4000 bytes of page 0
+  EXPECT_EQ(r.m.peek_key(), std::optional<uint16_t>(0x011B));
+  r.m.read_key();
+  r.m.peek_key();
+  r.m.memory.write8(MONO_SEGMENT, 3999, 0x70);
+  EXPECT_FALSE(r.m.peek_key().has_value());
+}
+
+TEST(HeadlessDelivery, APollOfAnEarlierCommandDoesNotCount) {
+  Rig r("Esc");
+  r.m.peek_key();
+  r.m.command_began();
+  EXPECT_FALSE(r.m.peek_key().has_value());  // the first of the new command
+  EXPECT_EQ(r.m.peek_key(), std::optional<uint16_t>(0x011B));
+}
+
+TEST(HeadlessDelivery, ALoopThatRedrawsEveryPassGetsItsKeyAfterTheStuckCount) {
+  Rig r("Esc");
+  unsigned polls = 0;
+  while (r.front.entries_left() > 0 && polls < 2 * HeadlessFrontEnd::STUCK_MOUSE_POLLS) {
+    r.m.memory.write8(COLOUR_SEGMENT, 0, static_cast<uint8_t>(polls));
+    r.m.peek_key();
+    ++polls;
+  }
+  EXPECT_EQ(polls, HeadlessFrontEnd::STUCK_MOUSE_POLLS);
+}
+
+TEST(HeadlessDelivery, ARunOutScriptEndsAtTheFirstSettledPoll) {
+  Rig r("");
+  r.m.peek_key();
+  r.m.memory.write8(COLOUR_SEGMENT, 0, 'x');
+  EXPECT_FALSE(r.m.peek_key().has_value());  // still drawing
+  EXPECT_THROW(r.m.peek_key(), KeysExhausted);
+}
+
+TEST(HeadlessDelivery, AMetExpectPassesAtOnceAndAMissedOneEndsTheRunWithFive) {
+  Rig r("expect \"Hallo\" Esc\n\nexpect \"weg\" Enter");
+  const std::string hallo = "Hallo";
+  for (size_t i = 0; i < hallo.size(); ++i) r.m.memory.write8(COLOUR_SEGMENT, static_cast<uint16_t>(24 * 160 + 150 + i * 2), static_cast<uint8_t>(hallo[i]));
+  r.m.peek_key();
+  EXPECT_EQ(r.m.peek_key(), std::optional<uint16_t>(0x011B));  // the expect and the key at one poll
+  EXPECT_EQ(r.m.read_key(), 0x011B);
+  r.m.peek_key();
+  try {
+    r.m.peek_key();
+    ADD_FAILURE() << "the run goes on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 5);
+  }
+  EXPECT_EQ(r.err.str(), "dosinst: -:3: expected \"weg\" on the screen\n");
 }
 
 TEST(HeadlessDelivery, KeyPollsDoNotTakeMouseEntriesAndMouseReadsDoNotTakeKeys) {

@@ -37,10 +37,12 @@ TEST(KeyRecorder, KeysBecomeNamesTextsAndRawWords) {
       {{0x0322, 0x2B5C}, "\"\\\"\\\\\"\n"},             // quote and backslash escaped
       {{0x0084, 0x008E, 0x00E1}, "\"\xC3\xA4\xC3\x84\xC3\x9F\"\n"},  // ä Ä ß in UTF-8
       {{0x00C9, 0x00B3}, "\"\xE2\x95\x94\xE2\x94\x82\"\n"},  // box drawing characters
-      {{0x3002}, "0x3002\n"},                             // Ctrl-B
-      {{0x2D00, 0x7C00}, "0x2D00\n0x7C00\n"},             // Alt-X, Alt-5
+      {{0x3002, 0x2E03}, "Ctrl-B\nCtrl-C\n"},
+      {{0x2D00, 0x7C00}, "Alt-X\n0x7C00\n"},              // Alt-5 has no name
+      {{0x8500, 0x8600, 0x5400, 0x7100}, "F11\nF12\nShift-F1\nAlt-F10\n"},
       {{0x4400, 0x3B00, 0x011B, 0x0F09, 0x0F00}, "F10\nF1\nEsc\nTab\nBackTab\n"},
-      {{0x7300, 0x7400, 0x8400, 0x7600}, "CtrlLeft\nCtrlRight\nCtrlPgUp\nCtrlPgDn\n"},
+      {{0x7300, 0x7400, 0x8400, 0x7600}, "Ctrl-Left\nCtrl-Right\nCtrl-PgUp\nCtrl-PgDn\n"},
+      {{0x7700, 0x7500}, "Ctrl-Home\nCtrl-End\n"},
       {{0x4700, 0x4F00, 0x5300, 0x5200, 0x0E08}, "Home\nEnd\nDel\nIns\nBackspace\n"},
       {{0x1E61, 0x4800, 0x3062}, "\"a\"\nUp\n\"b\"\n"},   // a named key ends a run
       {{0x4C00, 0x0E7F}, "0x4C00\n0x0E7F\n"},

@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CommandTable table = fuzz_table();
   RunSettings settings;
   settings.max_steps = 2000;
-  settings.table = &table;
-  run_script_text(machine, std::string(reinterpret_cast<const char*>(data), size), settings);
+  run_script_text(machine, table, std::string(reinterpret_cast<const char*>(data), size), settings);
   machine.set_front_end(nullptr);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/command_table.h"
 #include "platform/program_exit.h"
 #include "startup/startup.h"
 
@@ -84,12 +85,12 @@ InProcessResult run_with(const std::string& c_dir, const InProcessOptions& o, St
 }  // namespace
 
 InProcessResult run_in_process(const ScratchDir& c_drive, const InProcessOptions& o) {
-  return run_with(c_drive.path(), o, [&o](Machine& m, const RunSettings& s) { return run_program(m, o.args, s); });
+  return run_with(c_drive.path(), o, [&o](Machine& m, const RunSettings& s) { return run_program(m, command_table(), o.args, s); });
 }
 
 InProcessResult run_text_in_process(const std::string& script, const InProcessOptions& o) {
   ScratchDir c;
-  return run_with(c.path(), o, [&script](Machine& m, const RunSettings& s) { return run_script_text(m, script, s); });
+  return run_with(c.path(), o, [&script](Machine& m, const RunSettings& s) { return run_script_text(m, command_table(), script, s); });
 }
 
 }  // namespace dosinst::test

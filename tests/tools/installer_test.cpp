@@ -71,3 +71,24 @@ TEST(Installer, ProgressWindowNamesTheLinkedArchive) {
 
 }  // namespace
 }  // namespace dosinst
+
+namespace dosinst {
+namespace {
+
+// --check reads the program file's linked script as the start-up does and
+// names it after the program file as given, with the record's own lines.
+TEST(Installer, CheckNamesTheLinkedScriptOfTheProgramFile) {
+  test::ScratchDir dir;
+  fs::path d = dir.path();
+  test::spit(d / "SELF.SCR", "let a = 'x'\n\n\n   mgs a\nquit\n");
+  const std::string exe = (d / "INSTALL.EXE").string();
+  auto r = run_shell(test::records_tool() + " new " + quoted(exe) + " && " + test::records_tool() + " add " + quoted(exe) +
+                     " SELF.SCR " + quoted((d / "SELF.SCR").string()) + " --scramble");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  auto run = test::run_dosinst({"--drive", "C=" + d.string(), "--program", exe, "--check"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_EQ(run.out, exe + "(:SELF.SCR):4:4: error: unknown command 'mgs'\n");
+}
+
+}  // namespace
+}  // namespace dosinst

@@ -1,0 +1,334 @@
+// The walk down a drive's folder. Every component is opened with
+// O_PATH | O_NOFOLLOW from its parent's descriptor, so a folder swapped for
+// a link between two calls cannot redirect the walk: a link is never
+// followed by the kernel but read and resolved here, inside the drive
+// (".." never climbs above the drive's folder, an absolute target counts
+// only when it lies inside that folder, and a path may pass at most 40
+// links). Calls then act on the descriptors the walk opened.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+
+#include "platform/dos.h"
+#include "platform/dos_impl.h"
+#include "platform/dos_names.h"
+#include "platform/host_files.h"
+
+namespace dosinst {
+
+namespace {
+
+constexpr int MAX_LINKS = 40;
+constexpr int PATH_FLAGS = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+// One folder on the way down: its descriptor, its host name in its parent
+// and its fstat.
+struct Level {
+  Fd fd;
+  std::string name;
+  struct stat st {};
+};
+
+// What a run of host components led to.
+struct Reached {
+  enum Kind { found, missing, broken } kind = broken;
+  Fd node;           // found: the object (a folder on the stack: a duplicate of it)
+  std::string name;  // found or missing: its name in the stack's top folder; "" when it is that folder
+  struct stat st {};
+};
+
+std::deque<std::string> host_components(const std::string& path) {
+  std::deque<std::string> out;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (i > start) out.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> link_target(int link_fd) {
+  char buf[4096];
+  ssize_t n = readlinkat(link_fd, "", buf, sizeof buf);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return std::nullopt;
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+// What a walk needs to know of its drive.
+struct DriveFolder {
+  const std::string& root;  // the real path of the drive's folder
+  int root_fd;
+  bool under_read_only;
+  const std::vector<std::pair<dev_t, ino_t>>& read_only_folders;
+  FolderIndexes& indexes;
+
+  bool read_only_folder(const struct stat& st) const {
+    for (const auto& [dev, ino] : read_only_folders)
+      if (st.st_dev == dev && st.st_ino == ino) return true;
+    return false;
+  }
+};
+
+class Walk {
+ public:
+  explicit Walk(const DriveFolder& drive) : dos_(drive) {}
+
+  bool start() {
+    if (dos_.root_fd < 0) return false;
+    Level l;
+    l.fd = Fd(fcntl(dos_.root_fd, F_DUPFD_CLOEXEC, 0));
+    if (!l.fd.ok() || fstat(l.fd.get(), &l.st) != 0) return false;
+    levels_.clear();
+    read_only_ = dos_.under_read_only || dos_.read_only_folder(l.st);
+    levels_.push_back(std::move(l));
+    return true;
+  }
+
+  int top() const { return levels_.back().fd.get(); }
+  const struct stat& top_stat() const { return levels_.back().st; }
+  bool read_only() const { return read_only_; }
+
+  void push(Fd fd, std::string name, const struct stat& st) {
+    read_only_ = read_only_ || dos_.read_only_folder(st);
+    levels_.push_back(Level{std::move(fd), std::move(name), st});
+  }
+
+  std::string host_path(const std::string& last = {}) const {
+    std::string p = dos_.root;
+    for (size_t i = 1; i < levels_.size(); ++i) p += "/" + levels_[i].name;
+    if (!last.empty()) p += "/" + last;
+    return p;
+  }
+
+  // Walks the host components; links met on the way are expanded in place.
+  // The last component is reported, not pushed.
+  Reached walk(std::deque<std::string> comps) {
+    Reached r;
+    while (!comps.empty()) {
+      std::string c = std::move(comps.front());
+      comps.pop_front();
+      const bool last = comps.empty();
+      if (c == ".") {
+        if (last) return the_top();
+        continue;
+      }
+      if (c == "..") {
+        if (levels_.size() == 1) return r;  // above the drive's folder
+        levels_.pop_back();
+        if (last) return the_top();
+        continue;
+      }
+      Fd f(openat(top(), c.c_str(), PATH_FLAGS));
+      if (!f.ok()) {
+        if (last && errno == ENOENT) {
+          r.kind = Reached::missing;
+          r.name = std::move(c);
+        }
+        return r;
+      }
+      struct stat st {};
+      if (fstat(f.get(), &st) != 0) return r;
+      if (S_ISLNK(st.st_mode)) {
+        if (!expand_link(f.get(), comps)) return r;
+        if (comps.empty()) return the_top();  // a link to the drive's folder
+        continue;
+      }
+      if (last) {
+        r.kind = Reached::found;
+        r.node = std::move(f);
+        r.name = std::move(c);
+        r.st = st;
+        return r;
+      }
+      if (!S_ISDIR(st.st_mode)) return r;
+      push(std::move(f), std::move(c), st);
+    }
+    return the_top();
+  }
+
+ private:
+  const DriveFolder& dos_;
+  std::vector<Level> levels_;
+  int links_ = 0;
+  bool read_only_ = false;
+
+  Reached the_top() const {
+    Reached r;
+    r.kind = Reached::found;
+    r.node = levels_.back().fd.duplicate();
+    r.st = levels_.back().st;
+    return r.node.ok() ? std::move(r) : Reached{};
+  }
+
+  // Puts the components of the link's target in front of `comps`; false
+  // when the link leads out of the drive or too many links were passed.
+  bool expand_link(int link_fd, std::deque<std::string>& comps) {
+    if (++links_ > MAX_LINKS) return false;
+    std::optional<std::string> target = link_target(link_fd);
+    if (!target) return false;
+    if ((*target)[0] == '/') {
+      const std::string& root = dos_.root;
+      if (!hostfs::inside(root, *target)) return false;
+      target = target->substr(root.size());
+      while (levels_.size() > 1) levels_.pop_back();
+    }
+    std::deque<std::string> more = host_components(*target);
+    comps.insert(comps.begin(), more.begin(), more.end());
+    return true;
+  }
+};
+
+// The host name of a DOS name in the walk's top folder, opened: the index
+// gives the name; when that no longer opens, the folder is read again once.
+struct Opened {
+  std::string name;
+  Fd fd;
+  struct stat st {};
+};
+
+std::optional<Opened> open_dos_name(const DriveFolder& dos, Walk& w, const std::string& name83) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::optional<std::string> host = dos.indexes.lookup(w.top(), w.top_stat(), name83);
+    if (!host) return std::nullopt;
+    Opened o;
+    o.fd = Fd(openat(w.top(), host->c_str(), PATH_FLAGS));
+    if (o.fd.ok() && fstat(o.fd.get(), &o.st) == 0) {
+      o.name = std::move(*host);
+      return o;
+    }
+    dos.indexes.forget(w.top_stat());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void Dos::Impl::open_roots() {
+  for (int d = 0; d < 26; ++d) {
+    if (!ready(d)) continue;
+    root_fd[d] = Fd(::open(root[d].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (drive(d)->read_only && root_fd[d].ok() && fstat(root_fd[d].get(), &st) == 0)
+      read_only_folders.emplace_back(st.st_dev, st.st_ino);
+  }
+  for (int d = 0; d < 26; ++d) {
+    if (!ready(d)) continue;
+    for (int r = 0; r < 26; ++r)
+      if (r != d && ready(r) && drive(r)->read_only && hostfs::inside(root[r], root[d])) under_read_only[d] = true;
+  }
+}
+
+int Dos::Impl::root_of(int d) const {
+  if (!ready(d)) return -1;
+  // A folder that was missing when the DOS started may have been made since.
+  if (!root_fd[d].ok()) root_fd[d] = Fd(::open(root[d].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return root_fd[d].get();
+}
+
+bool Dos::Impl::read_only_folder(const struct stat& st) const {
+  for (const auto& [dev, ino] : read_only_folders)
+    if (st.st_dev == dev && st.st_ino == ino) return true;
+  return false;
+}
+
+int Dos::Impl::resolve(const DosPath& p, HostEntry& out, Follow follow) const {
+  out = HostEntry{};
+  const DriveFolder folder{root[p.drive], root_of(p.drive), under_read_only[p.drive], read_only_folders, indexes};
+  Walk w(folder);
+  if (!w.start()) return doserr::PATH_NOT_FOUND;
+  if (p.parts.empty()) {
+    out.node = Fd(fcntl(w.top(), F_DUPFD_CLOEXEC, 0));
+    out.st = w.top_stat();
+    out.exists = true;
+    out.host = root[p.drive];
+    out.in_read_only = w.read_only();
+    return doserr::OK;
+  }
+  for (size_t i = 0; i + 1 < p.parts.size(); ++i) {
+    std::optional<Opened> o = open_dos_name(folder, w, p.parts[i]);
+    if (!o) return doserr::PATH_NOT_FOUND;
+    if (S_ISDIR(o->st.st_mode)) {
+      w.push(std::move(o->fd), std::move(o->name), o->st);
+      continue;
+    }
+    if (!S_ISLNK(o->st.st_mode)) return doserr::PATH_NOT_FOUND;
+    Reached r = w.walk({o->name});
+    if (r.kind != Reached::found || !S_ISDIR(r.st.st_mode)) return doserr::PATH_NOT_FOUND;
+    if (!r.name.empty()) w.push(std::move(r.node), std::move(r.name), r.st);
+  }
+
+  const std::string& last = p.parts.back();
+  out.dir = Fd(fcntl(w.top(), F_DUPFD_CLOEXEC, 0));
+  if (!out.dir.ok()) return doserr::PATH_NOT_FOUND;
+  std::optional<Opened> o = open_dos_name(folder, w, last);
+  if (!o) {
+    std::optional<std::string> name = dosname::host_name_of(last);
+    if (!name) return doserr::PATH_NOT_FOUND;
+    out.name = std::move(*name);
+    out.host = w.host_path(out.name);
+    out.in_read_only = w.read_only();
+    return doserr::OK;
+  }
+  out.name = o->name;
+  out.host = w.host_path(o->name);
+  out.in_read_only = w.read_only();
+  if (!S_ISLNK(o->st.st_mode) || follow == Follow::entry) {
+    out.link = S_ISLNK(o->st.st_mode);
+    out.exists = out.link || hostfs::dos_visible_type(o->st);
+    out.node = std::move(o->fd);
+    out.st = o->st;
+    out.in_read_only = out.in_read_only || read_only_folder(o->st);
+    return doserr::OK;
+  }
+  out.link = true;
+  Reached r = w.walk({o->name});
+  if (r.kind != Reached::found || !hostfs::dos_visible_type(r.st)) {
+    out.broken = true;
+    return doserr::OK;
+  }
+  out.exists = true;
+  out.node = std::move(r.node);
+  out.st = r.st;
+  out.host = w.host_path(r.name);
+  out.in_read_only = w.read_only() || read_only_folder(r.st);
+  return doserr::OK;
+}
+
+std::vector<std::pair<dev_t, ino_t>> Dos::Impl::guarded_folders() const {
+  std::vector<std::pair<dev_t, ino_t>> out;
+  for (int d = 0; d < 26; ++d) {
+    if (!ready(d)) continue;
+    DosPath p;
+    p.drive = d;
+    // The drive's folder, then each folder down to the current directory.
+    for (size_t n = 0; n <= cwd[d].size(); ++n) {
+      p.parts.assign(cwd[d].begin(), cwd[d].begin() + static_cast<std::ptrdiff_t>(n));
+      HostEntry e;
+      if (resolve(p, e) != doserr::OK || !e.exists) break;
+      out.emplace_back(e.st.st_dev, e.st.st_ino);
+    }
+  }
+  return out;
+}
+
+Fd Dos::Impl::reopen(const HostEntry& e, int flags) {
+  // Through /proc the kernel opens the very file the walk found, whatever
+  // name it has now. Without /proc, the name is opened once more without
+  // following a link, and must still be that file.
+  Fd fd(::open(hostfs::fd_path(e.node.get()).c_str(), flags | O_CLOEXEC | O_NOCTTY));
+  if (!fd.ok() && errno == ENOENT && !e.link && e.dir.ok())
+    fd = Fd(openat(e.dir.get(), e.name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+  struct stat st {};
+  if (!fd.ok() || fstat(fd.get(), &st) != 0) return Fd();
+  if (!S_ISREG(st.st_mode) || st.st_dev != e.st.st_dev || st.st_ino != e.st.st_ino) return Fd();
+  int fl = fcntl(fd.get(), F_GETFL);
+  if (fl >= 0 && (fl & O_NONBLOCK)) fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace dosinst
