@@ -110,6 +110,7 @@ RunSettings run_settings(const HostOptions& o, std::ostream& out) {
   s.max_steps = o.max_steps;
   s.exec = o.exec;
   s.trace = [&out](char c) { out.put(c); };
+  s.scramble_key = o.scramble_key;
   return s;
 }
 

@@ -43,6 +43,9 @@ HeaderRead read_member_header(ArchiveInput& in, Crc16& crc, MemberHeader& h) {
   h.unpacked = le32(&h.bytes[header_pos::UNPACKED]);
   h.crc = le16(&h.bytes[size - header_pos::CRC_FROM_END]);
   h.name.assign(reinterpret_cast<const char*>(&h.bytes[header_pos::NAME]), name_length);
+  // Archivers put a comment behind a zero byte in the name field.
+  const size_t nul = h.name.find('\0');
+  if (nul != std::string::npos) h.name.resize(nul);
   return HeaderRead::member;
 }
 

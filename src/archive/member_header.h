@@ -33,7 +33,7 @@ struct MemberHeader {
   uint32_t compressed = 0;           // data plus extended headers
   uint32_t unpacked = 0;
   uint16_t crc = 0;
-  std::string name;                  // as stored, directory part included
+  std::string name;                  // as stored up to a zero byte, directory part included
 
   uint8_t method_byte() const { return bytes[header_pos::METHOD + 3]; }
   // "zjq" + one of "0", "4", "5" + "!".

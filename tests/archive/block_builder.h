@@ -69,12 +69,14 @@ struct Symbol {
 
 // One block whose literal/length code gives every symbol a length (0-255
 // and 258-509: 9 bits, 256 and 257: 8 bits) and whose distance code has
-// lengths 3 for classes 0 and 1 and 4 for the others.
-inline void put_full_block(BitWriter& w, const std::vector<Symbol>& symbols) {
+// lengths 3 for classes 0 and 1 and 4 for the others. -lh4- streams (a
+// 4096-byte window) send 13 distance classes: then class 2 has 3 bits too.
+inline void put_full_block(BitWriter& w, const std::vector<Symbol>& symbols, unsigned distance_classes = 14) {
   std::vector<int> c_len(510, 9);
   c_len[256] = c_len[257] = 8;
-  std::vector<int> p_len(14, 4);
+  std::vector<int> p_len(distance_classes, 4);
   p_len[0] = p_len[1] = 3;
+  if (distance_classes == 13) p_len[2] = 3;
   std::vector<int> t_len(12, 0);  // code-length symbol k stands for length k - 2
   t_len[10] = t_len[11] = 1;
 

@@ -56,6 +56,19 @@ TEST(Extract, DefaultPatternUnpacksEveryNameWithADot) {
   }
 }
 
+// Archivers put a comment behind a zero byte in the name field: the name
+// ends there, for the patterns and for the file written.
+TEST(Extract, AMemberNameEndsAtAZeroByte) {
+  ScratchDir c;
+  c.put("NUL.AR", archive_of({stored(std::string("SETUP.INI\0von Hand", 17), "[a]\r\n")}));
+  c.put("OUT/x", "");
+  fs::remove(fs::path(c.path()) / "OUT/x");
+  auto r = run_script(c, "let ExEcho& = 0\nextract \"NUL.AR\" \"C:\\OUT\" \"SETUP.INI\"\nquit\n");
+  ASSERT_EQ(r.exit_code, 0) << r.error_line;
+  EXPECT_EQ(files_in(c, "OUT"), (std::vector<std::string>{"SETUP.INI"}));
+  EXPECT_EQ(host_file(c, "OUT/SETUP.INI"), "[a]\r\n");
+}
+
 TEST(Extract, ExactNamesStopReadingOnceAllAreUnpacked) {
   // Behind the members a broken header: reading on would report it.
   std::string archive = archive_of({stored("A.TXT", "a"), stored("B.TXT", "bb"), stored("C.TXT", "ccc")}, false);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/archive_builder.h"
 #include "sample_data.h"
 #include "support/in_process_run.h"
 #include "tool_runner.h"
@@ -93,6 +94,31 @@ TEST(ArchiveTool, ExtractsByPatternIntoTheTargetOnly) {
   EXPECT_FALSE(fs::exists(d / "out" / "TWO.TXT"));
 }
 
+// x makes a missing target folder and its parents, as unzip -d does.
+TEST(ArchiveTool, ExtractsIntoAFolderItMakes) {
+  test::ScratchDir dir;
+  fs::path d = dir.path();
+  test::spit(d / "A.TXT", "inhalt");
+  auto r = run_shell("cd " + quoted(d.string()) + " && " + tool("a GOOD.AR A.TXT") + " && " + tool("x GOOD.AR NEW/DEEP"));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(test::slurp(d / "NEW" / "DEEP" / "A.TXT"), "inhalt");
+}
+
+// A name field whose text ends at a zero byte (a comment behind it), and
+// one that holds no file name: the member is named by its number.
+TEST(ArchiveTool, NamesEndAtAZeroByteAndNamelessMembersAreCounted) {
+  test::ScratchDir dir;
+  fs::path d = dir.path();
+  test::spit(d / "A.AR", test::archive_of({test::stored(std::string("README.TXT\0Kommentar", 20), "text"),
+                                           test::stored("SUB\\", "x")}));
+  auto r = run_shell("cd " + quoted(d.string()) + " && " + tool("l A.AR"));
+  EXPECT_NE(r.output.find("  README.TXT\n"), std::string::npos) << r.output;
+  r = run_shell("cd " + quoted(d.string()) + " && " + tool("x A.AR OUT"));
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_EQ(test::slurp(d / "OUT" / "README.TXT"), "text");
+  EXPECT_NE(r.output.find("member 2 has no file name (stored as 'SUB\\')"), std::string::npos) << r.output;
+}
+
 TEST(ArchiveTool, ErrorsAndExitCodes) {
   test::ScratchDir dir;
   fs::path d = dir.path();
@@ -114,7 +140,8 @@ TEST(ArchiveTool, ErrorsAndExitCodes) {
       {"l MISSING.AR", 1, "MISSING.AR: cannot read"},
       {"t BAD.AR", 1, "A.TXT: CRC error"},
       {"t SUM.AR", 1, "header sum error"},
-      {"x GOOD.AR NODIR", 1, "NODIR: not a directory"},
+      {"x GOOD.AR A.TXT", 1, "A.TXT: exists and is not a directory"},
+      {"x GOOD.AR A.TXT/SUB", 1, "A.TXT/SUB: cannot create the directory"},
       {"t GOOD.AR", 0, "A.TXT: OK"},
   });
 }

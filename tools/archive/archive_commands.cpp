@@ -12,6 +12,7 @@
 #include "archive/member_header.h"
 #include "archive_format.h"
 #include "host_file.h"
+#include "lzh_commands.h"
 
 namespace dosinst::tools {
 
@@ -190,22 +191,38 @@ int test(const std::string& archive, std::ostream& out, std::ostream& err) {
   });
 }
 
+// The target of x, made with its missing parents as unzip -d does; a path
+// that exists and is no directory is refused.
+bool make_target_directory(const std::string& dir, std::ostream& err) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  if (fs::exists(dir, ec)) {
+    err << "dosinst-archive: " << dir << ": exists and is not a directory\n";
+    return false;
+  }
+  if (!fs::create_directories(dir, ec) || ec) {
+    err << "dosinst-archive: " << dir << ": cannot create the directory (" << ec.message() << ")\n";
+    return false;
+  }
+  return true;
+}
+
 int extract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const std::string dir = args.size() > 2 ? args[2] : ".";
   std::vector<std::string> patterns(args.begin() + std::min<size_t>(3, args.size()), args.end());
   if (patterns.empty()) patterns.push_back("*");
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    err << "dosinst-archive: " << dir << ": not a directory\n";
-    return EXIT_FAILED;
-  }
+  if (!make_target_directory(dir, err)) return EXIT_FAILED;
+  unsigned number = 0;
   return each_member(args[1], err, [&](ArchiveInput& in, const MemberHeader& h, Unpacker& u) {
+    ++number;
     bool wanted = false;
     for (const std::string& p : patterns) wanted = wanted || match_pattern(h.name, p);
     if (!wanted) return in.skip(h.compressed);
     const std::string file = member_file_name(h.name);
     if (!usable_file_name(file)) {
-      err << "dosinst-archive: " << h.name << ": no file name to write\n";
+      err << "dosinst-archive: member " << number << " has no file name";
+      if (!h.name.empty()) err << " (stored as '" << h.name << "')";
+      err << "\n";
       return in.skip(h.compressed) && false;
     }
     const std::string path = (fs::path(dir) / file).string();
@@ -233,6 +250,8 @@ int run_archive_command(const std::vector<std::string>& args, std::ostream& out,
   if (cmd == "l" && args.size() == 2) return list(args[1], out, err);
   if (cmd == "t" && args.size() == 2) return test(args[1], out, err);
   if (cmd == "x") return extract(args, out, err);
+  if (cmd == "import") return import_lzh(args, out, err);
+  if (cmd == "export") return export_lzh(args, out, err);
   err << "dosinst-archive: unknown command or arguments: " << cmd << " (see --help)\n";
   return EXIT_USAGE;
 }

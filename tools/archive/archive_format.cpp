@@ -5,15 +5,12 @@
 #include "archive/archive_stream.h"
 #include "archive/crc16.h"
 #include "archive/member_header.h"
+#include "level1_member.h"
 #include "lh5_encoder.h"
 
 namespace dosinst::tools {
 
 namespace {
-
-void put_le(std::string& s, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-}
 
 uint16_t crc_of(const std::string& data) {
   Crc16 crc;
@@ -25,27 +22,17 @@ uint16_t crc_of(const std::string& data) {
 }  // namespace
 
 std::string encode_member(const NewMember& m, bool compress) {
-  char method = '0';
-  std::string packed;
+  PackedMember p;
+  p.name = m.name;
+  p.unpacked = static_cast<uint32_t>(m.data.size());
+  p.crc = crc_of(m.data);
+  p.dos_stamp = m.dos_stamp;
   if (compress && !m.data.empty()) {
-    packed = lh5_compress(reinterpret_cast<const uint8_t*>(m.data.data()), m.data.size());
-    if (packed.size() < m.data.size()) method = '5';
+    p.packed = lh5_compress(reinterpret_cast<const uint8_t*>(m.data.data()), m.data.size());
+    if (p.packed.size() < m.data.size()) p.method = '5';
   }
-  const std::string& body = method == '5' ? packed : m.data;
-  std::string h = std::string("zjq") + method + "!";
-  put_le(h, static_cast<uint32_t>(body.size()), 4);
-  put_le(h, static_cast<uint32_t>(m.data.size()), 4);
-  put_le(h, m.dos_stamp, 4);
-  h.push_back('\x20');  // attribute: archive
-  h.push_back('\x01');  // header level
-  h.push_back(static_cast<char>(m.name.size()));
-  h += m.name;
-  put_le(h, crc_of(m.data), 2);
-  h.push_back('\x20');
-  put_le(h, 0, 2);  // no extended headers
-  unsigned sum = 0;
-  for (char c : h) sum += static_cast<uint8_t>(c);
-  return std::string(1, static_cast<char>(h.size())) + static_cast<char>(sum & 0xFF) + h + body;
+  if (p.method == '0') p.packed = m.data;
+  return level1_member(p, own_method_id(p.method), ' ');
 }
 
 bool member_spans(const std::string& archive, std::vector<MemberSpan>& out, std::string& error) {

@@ -4,6 +4,8 @@
 //   l ARCHIVE                     list members
 //   t ARCHIVE                     decode every member and check its CRC
 //   x ARCHIVE [DIR] [PATTERN...]  extract members into DIR
+//   import FILE.LZH ARCHIVE       convert a standard .lzh into this format
+//   export ARCHIVE FILE.LZH       convert an archive into a standard .lzh
 // Exit codes: 0 done, 1 failed (I/O, damaged archive, CRC), 2 usage.
 #include <cstdio>
 #include <iostream>
@@ -23,6 +25,9 @@ const char USAGE[] =
     "  x ARCHIVE [DIR] [PATTERN...]  extract the members that match a pattern\n"
     "                                (\"*\" and \"?\", letter case ignored; default *)\n"
     "                                into DIR (default: the current directory)\n"
+    "  import FILE.LZH ARCHIVE       convert a standard .lzh archive (header level\n"
+    "                                0, 1 or 2; -lh0-, -lh4-, -lh5-) into this format\n"
+    "  export ARCHIVE FILE.LZH       write the archive as a standard level-1 .lzh\n"
     "  --help, --version             this text; the version\n";
 
 }  // namespace
