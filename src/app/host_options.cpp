@@ -54,7 +54,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"no-mouse", false}, {"env", true},   {"max-steps", true}, {"help", false},      {"version", false},
     {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false}, {"screen-html", true},
     {"allow-host-programs", false}, {"dos-timeout", true},
-    {"scramble-key", true},
+    {"scramble-key", true}, {"trace", true},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -147,6 +147,9 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
       return false;
     }
     o.exec.dos_timeout_seconds = seconds;
+  } else if (name == "trace") {
+    if (value.empty()) { error = "--trace needs a file name"; return false; }
+    o.trace_file = value;
   } else if (name == "check") {
     o.check = true;
   } else if (name == "record") {
