@@ -8,6 +8,7 @@
 #include "interpreter/run_error.h"
 #include "platform/program_exit.h"
 #include "startup/run.h"
+#include "startup/run_signals.h"
 
 namespace dosinst {
 
@@ -48,7 +49,8 @@ std::vector<std::string> read_names(Run& run) {
 bool do_operation(Run& run, FileOp op, uint16_t progress, const std::string& source, const std::string& target) {
   Dos& dos = run.machine.dos;
   switch (op) {
-    case FileOp::copy: return copy_file(dos, progress != 0 ? &run.screen : nullptr, source, target);
+    case FileOp::copy:
+      return copy_file(dos, progress != 0 ? &run.screen : nullptr, source, target, [&run] { end_if_stopped(run); });
     case FileOp::rename: return dos.rename(source, target) == doserr::OK;
     case FileOp::remove: break;
   }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/run_error.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "startup/linked_file.h"
@@ -186,6 +187,19 @@ void start_up(Run& run, const std::vector<std::string>& args) {
   run_loaded_script(run, load_script_source(run, self_script, o));
 }
 
+// An allocation that failed anywhere in a command ends the run as a
+// run-time error (what it was doing has unwound and given its memory back).
+int end_out_of_heap(Run& run) {
+  try {
+    run_error(run, ERR_NEAR_LINE | 20, "RUNTIME: out of heap");
+  } catch (const ProgramExit& e) {
+    return e.code;
+  } catch (const KeysExhausted&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return 20;
+}
+
 // Runs `body` between the initialisation and the termination steps and
 // turns every way of ending into an exit code.
 // The one standard-error line of a run whose key script ran out while the
@@ -220,6 +234,8 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   } catch (const KeysExhausted&) {
     code = EXIT_KEYS_EXHAUSTED;
     report_keys_ran_out(run);
+  } catch (const std::bad_alloc&) {
+    code = end_out_of_heap(run);
   }
   try {
     terminate(run, table);
