@@ -68,7 +68,7 @@ TEST(Journal, KeepsTheFirstStateOncePerFile) {
   const test::RunResult r = test::run_script(
       "fileopen 1 \"C:\\A.TXT\"\nfilewrite 1 \"zwei\"\nfileclose 1\n"
       "fileopen 1 \"C:\\A.TXT\"\nfilewrite 1 \"drei\"\nfileclose 1\nquit\n",
-      "", {"--journal", dir}, &c);
+      "", {"--journal", dir, "--allow-host-programs"}, &c);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string journal = out.read("j/journal");
   size_t firsts = 0;
@@ -91,7 +91,7 @@ TEST(Journal, ABackupThatCannotBeWrittenEndsTheRunBeforeTheChange) {
   const std::string program = c.write("RMJ", "#!/bin/sh\nrm -rf '" + dir + "/backups'\n");
   fs::permissions(program, fs::perms::owner_all);
   const test::RunResult r = test::run_script(
-      "execquiet \"RMJ\"\ndel \"C:\\OLD.TXT\"\nfileopen 1 \"C:\\LATER.TXT\"\nquit\n", "", {"--journal", dir}, &c);
+      "execquiet \"RMJ\"\ndel \"C:\\OLD.TXT\"\nfileopen 1 \"C:\\LATER.TXT\"\nquit\n", "", {"--journal", dir, "--allow-host-programs"}, &c);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("dosinst: --journal: cannot keep the first state of C:\\OLD.TXT"), std::string::npos) << r.err;
   EXPECT_EQ(c.read("OLD.TXT"), "bleibt");
@@ -129,7 +129,7 @@ TEST(Journal, ProgramsAreRecordedAndUndoSaysItCannotReverseThem) {
   const std::string dir = out.path() + "/j";
   const std::string program = c.write("PROG", "#!/bin/sh\necho von > SPUR.TXT\n");
   fs::permissions(program, fs::perms::owner_all);
-  const test::RunResult r = test::run_script("execquiet \"PROG\"\nmd \"C:\\NEU\"\nquit\n", "", {"--journal", dir}, &c);
+  const test::RunResult r = test::run_script("execquiet \"PROG\"\nmd \"C:\\NEU\"\nquit\n", "", {"--journal", dir, "--allow-host-programs"}, &c);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string said;
   EXPECT_EQ(undo(dir, &said), 0) << said;
