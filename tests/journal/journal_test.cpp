@@ -68,7 +68,7 @@ TEST(Journal, KeepsTheFirstStateOncePerFile) {
   const test::RunResult r = test::run_script(
       "fileopen 1 \"C:\\A.TXT\"\nfilewrite 1 \"zwei\"\nfileclose 1\n"
       "fileopen 1 \"C:\\A.TXT\"\nfilewrite 1 \"drei\"\nfileclose 1\nquit\n",
-      "", {"--journal", dir, "--allow-host-programs"}, &c);
+      "", {"--journal", dir}, &c);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string journal = out.read("j/journal");
   size_t firsts = 0;
