@@ -45,6 +45,10 @@ inline constexpr int DISK_FULL = 39;  // reported by the fault injector for writ
 inline constexpr int FILE_EXISTS = 80;
 }  // namespace doserr
 
+// The largest file a drive holds: 2 GiB - 1 bytes. A write past it fails
+// as on a full disk.
+inline constexpr int64_t MAX_FILE_SIZE = 0x7FFFFFFF;
+
 // File attributes.
 namespace dosattr {
 inline constexpr uint8_t READ_ONLY = 0x01;
@@ -149,6 +153,39 @@ struct DosChange {
   int exit_code = 0;
 };
 
+// A change the emulated DOS is about to make on a host folder, handed to
+// the intent hook before the host call (the host's --journal keeps what is
+// needed to reverse it). `exists`/`is_dir` describe the entry as it is now;
+// for renamed and replaced the `to_` fields name the place it goes to. The
+// hook may end the run by throwing; the change is then not made.
+struct DosIntent {
+  enum class Kind {
+    create,       // a new file, or an existing one truncated by create
+    write,        // an existing file opened for writing
+    remove,
+    rename,
+    replace,      // the complete file `dos_path` put in the place of `to_dos_path`
+    attributes,
+    make_dir,
+    remove_dir,
+    run,          // a program is about to run (its own changes are not seen)
+  };
+  Kind kind = Kind::create;
+  std::string dos_path, host_path;
+  bool exists = false, is_dir = false;
+  std::string to_dos_path, to_host_path;
+  bool to_exists = false;
+};
+
+// What a host entry holds beyond its bytes: the DOS attribute byte, the
+// permission bits, owner and group, and the modification time.
+struct HostMetadata {
+  uint8_t attr = 0;
+  uint32_t mode = 0;  // permission bits (07777)
+  uint32_t uid = 0, gid = 0;
+  int64_t mtime_sec = 0, mtime_nsec = 0;
+};
+
 class Dos {
  public:
   explicit Dos(DosConfig config = {});
@@ -221,8 +258,10 @@ class Dos {
   int get_attr(const std::string& path, uint16_t& attr) const;
   int set_attr(const std::string& path, uint16_t attr);
   // Puts the complete file `from` in the place of `to` at once (the host's
-  // atomic rename), replacing it. Internal service for rewriting INI and
-  // start-up files; no script command reaches it.
+  // atomic rename), replacing it; the new file keeps the replaced one's
+  // permission bits, owner, group and DOS attributes (a new target gets
+  // none of `from`'s). A read-only target is refused. Internal service for
+  // the file commands' write-beside-and-rename; no script reaches it.
   int replace(const std::string& from, const std::string& to);
   // Same host file? (a copy onto its own source must fail)
   bool same_file(const std::string& a, const std::string& b) const;
@@ -262,6 +301,16 @@ class Dos {
   // it succeeded. Commands that run programs report them here too.
   void set_change_observer(std::function<void(const DosChange&)> observer);
   void report_change(const DosChange& change) const;
+  // --- intent hook: told of every change before it is made (see DosIntent).
+  // Commands that run programs announce them here too.
+  void set_intent_hook(std::function<void(const DosIntent&)> hook);
+  void announce_change(const DosIntent& intent) const;
+
+  // --- host metadata of an entry (dos_metadata.cpp), for putting an entry
+  // back as it was: read, and set (owner, permission bits, DOS attribute
+  // bits, modification time, in that order).
+  int host_metadata(const std::string& path, HostMetadata& out) const;
+  int set_host_metadata(const std::string& path, const HostMetadata& m);
 
   // --- fault injection for tests
   void inject_fault(const DosFault& fault);

@@ -40,11 +40,34 @@ struct HostEntry {
   bool link = false;     // the entry is a symbolic link
   bool broken = false;   // a followed link leads nowhere DOS may go
   bool in_read_only = false;  // inside the folder of a read-only mapping
-  // O_PATH: what is there when it is a folder or a followed link's target;
-  // a plain file or a link not followed is reached by `dir` and `name`.
-  SharedFd node;
+  // O_PATH: what is there. A folder or a followed link's target is opened
+  // by the walk; a plain file is opened from `dir` and `name` at the first
+  // get(), and only when it still is the file the walk found.
+  class Node {
+   public:
+    Node& operator=(SharedFd fd) {
+      fd_ = std::move(fd);
+      return *this;
+    }
+    void defer(const HostEntry* entry) { entry_ = entry; }
+    int get() const;
+    bool ok() const { return get() >= 0; }
+    bool opened() const { return fd_.ok(); }  // without opening it now
+    const SharedFd& shared() const {
+      get();
+      return fd_;
+    }
+
+   private:
+    mutable SharedFd fd_;
+    mutable const HostEntry* entry_ = nullptr;
+  } node;
   struct stat st {};     // of what is there, valid when exists
   bool is_dir() const { return exists && S_ISDIR(st.st_mode); }
+  HostEntry() = default;
+  HostEntry(const HostEntry&) = delete;
+  HostEntry& operator=(const HostEntry&) = delete;
+  HostEntry& operator=(HostEntry&&) = delete;
 };
 
 // Whether the last component of a path is followed when it is a link:
@@ -96,6 +119,7 @@ struct Dos::Impl {
   std::vector<DosFault> faults;
   std::vector<McbBlock> chain;
   std::function<void(const DosChange&)> observer;
+  std::function<void(const DosIntent&)> intent_hook;
 
   // Change reports (dos_changes.cpp).
   void notify(const DosChange& change) const;
@@ -105,6 +129,11 @@ struct Dos::Impl {
   void note_move(DosChange::Kind kind, const DosPath& from, const std::string& from_host, const DosPath& to,
                  const std::string& to_host, bool target_existed) const;
   void note_attributes(const DosPath& p, const std::string& host, uint16_t attr) const;
+  // Intents, before the host call (dos_changes.cpp).
+  void intend(DosIntent::Kind kind, const DosPath& p, const HostEntry& e) const;
+  void intend_at(DosIntent::Kind kind, const DosPath& p, const std::string& host, bool is_dir) const;
+  void intend_move(DosIntent::Kind kind, const DosPath& from, const HostEntry& ef, const DosPath& to,
+                   const HostEntry& et) const;
 
   static constexpr uint16_t FIRST_HANDLE = 5;   // 0-4 are the standard devices
   static constexpr uint16_t HANDLE_LIMIT = 20;  // handles per program, as in the PSP

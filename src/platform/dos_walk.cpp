@@ -258,6 +258,17 @@ bool Dos::Impl::read_only_folder(const struct stat& st) const {
   return false;
 }
 
+int HostEntry::Node::get() const {
+  if (fd_.ok() || !entry_ || !entry_->exists || entry_->link || !entry_->dir.ok()) return fd_.get();
+  const HostEntry& e = *entry_;
+  entry_ = nullptr;  // one attempt
+  Fd fd(openat(e.dir.get(), e.name.c_str(), PATH_FLAGS));
+  struct stat st {};
+  if (fd.ok() && fstat(fd.get(), &st) == 0 && st.st_dev == e.st.st_dev && st.st_ino == e.st.st_ino)
+    fd_ = SharedFd(std::move(fd));
+  return fd_.get();
+}
+
 int Dos::Impl::resolve(const DosPath& p, HostEntry& out, Follow follow) const {
   const int rc = walk_down(p, out, follow);
   // The place of a read-only mapping's folder is protected by its path too,
@@ -267,7 +278,7 @@ int Dos::Impl::resolve(const DosPath& p, HostEntry& out, Follow follow) const {
 }
 
 int Dos::Impl::walk_down(const DosPath& p, HostEntry& out, Follow follow) const {
-  out = HostEntry{};
+  out.node.defer(&out);
   root_of(p.drive);
   const DriveFolder folder{root[p.drive], root_fd[p.drive], under_read_only[p.drive], read_only_folders, indexes};
   Walk w(folder);
@@ -354,7 +365,7 @@ std::vector<std::pair<dev_t, ino_t>> Dos::Impl::guarded_folders() const {
 Fd Dos::Impl::reopen(const HostEntry& e, int flags, struct stat& st) {
   if (!S_ISREG(e.st.st_mode)) return Fd();
   Fd fd;
-  if (e.node.ok()) {
+  if (e.node.opened()) {
     // A followed link's target: through /proc the kernel opens the very
     // file the walk found, whatever name it has now.
     fd = Fd(::open(hostfs::fd_path(e.node.get()).c_str(), flags | O_CLOEXEC | O_NOCTTY));
@@ -372,17 +383,17 @@ Fd Dos::Impl::reopen(const HostEntry& e, int flags, struct stat& st) {
 }
 
 uint8_t Dos::Impl::attributes_of(const HostEntry& e) {
-  if (e.node.ok()) return hostfs::dos_attributes(e.node.get(), e.st);
+  if (e.node.opened()) return hostfs::dos_attributes(e.node.get(), e.st);
   return hostfs::dos_attributes_at(e.dir.get(), e.name, e.st);
 }
 
 bool Dos::Impl::set_read_only_of(const HostEntry& e, bool on) {
-  if (e.node.ok()) return hostfs::set_read_only(e.node.get(), e.st, on);
+  if (e.node.opened()) return hostfs::set_read_only(e.node.get(), e.st, on);
   return hostfs::set_read_only_at(e.dir.get(), e.name, e.st, on);
 }
 
 void Dos::Impl::store_bits_of(const HostEntry& e, uint8_t bits) {
-  if (e.node.ok()) return hostfs::store_bits(e.node.get(), bits);
+  if (e.node.opened()) return hostfs::store_bits(e.node.get(), bits);
   hostfs::store_bits_at(e.dir.get(), e.name, bits);
 }
 
