@@ -76,8 +76,9 @@ void process_pattern(Run& run, FileOp op, uint16_t progress, const std::string& 
   const OpNames labels = names_of(op);
   FindData found;
   int stop = 0;
-  for (int rc = run.machine.dos.find_first(pattern, SEARCH_FILES, found); rc == doserr::OK && stop == 0;
-       rc = run.machine.dos.find_next(found)) {
+  int rc = run.machine.dos.find_first(pattern, SEARCH_FILES, found);
+  if (rc != doserr::OK && run.interp.command_trace != nullptr) run.interp.trace_note("pattern '" + pattern + "' matched nothing");
+  for (; rc == doserr::OK && stop == 0; rc = run.machine.dos.find_next(found)) {
     const std::string source = build_name(pattern, found.name, "*.*");
     const std::string dest = target ? build_name(pattern, found.name, *target) : std::string();
     run.interp.set_string_var("_p1", source);

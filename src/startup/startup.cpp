@@ -1,5 +1,6 @@
 #include "startup/startup.h"
 
+#include <memory>
 #include <new>
 
 #include "interpreter/interpreter.h"
@@ -200,15 +201,15 @@ int end_out_of_heap(Run& run) {
   return 20;
 }
 
-// Runs `body` between the initialisation and the termination steps and
-// turns every way of ending into an exit code.
 // The one standard-error line of a run whose key script ran out while the
 // installer waited for input; the front end writes it.
 void report_keys_ran_out(Run& run) {
-  const std::string line = "the key script ran out while the installer waited for input";
+  const std::string line = error_place(run) + "the key script ran out while the installer waited for input";
   if (FrontEnd* front = run.machine.front_end()) front->notice(line);
 }
 
+// Runs `body` between the initialisation and the termination steps and
+// turns every way of ending into an exit code.
 template <typename Body>
 int run_with_hooks(Machine& machine, const CommandTable& table, const RunSettings& settings, Body body) {
   RunSignals signals;
@@ -219,7 +220,12 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   run.error_line = settings.error_line;
   run.forced_key = settings.scramble_key;
   run.interp.max_steps = settings.max_steps;
-  run.dialogs.dos_runner = settings.dos_runner;
+  run.dialogs.exec = settings.exec;
+  std::unique_ptr<CommandTrace> command_trace;
+  if (settings.command_trace != nullptr) {
+    command_trace = std::make_unique<CommandTrace>(*settings.command_trace);
+    run.interp.command_trace = command_trace.get();
+  }
   struct Attachment {
     const std::function<void(const Run*)>& attach;
     Attachment(const std::function<void(const Run*)>& a, const Run& r) : attach(a) { if (attach) attach(&r); }
@@ -237,6 +243,7 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   } catch (const std::bad_alloc&) {
     code = end_out_of_heap(run);
   }
+  if (command_trace) command_trace->end_run(code);
   try {
     terminate(run, table);
   } catch (const ProgramExit&) {
