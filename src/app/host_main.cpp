@@ -13,6 +13,7 @@
 #include "app/host_options.h"
 #include "app/host_output.h"
 #include "app/host_setup.h"
+#include "app/script_name_check.h"
 #include "frontend/headless.h"
 #include "frontend/key_script.h"
 #include "frontend/screen_html.h"
@@ -113,6 +114,13 @@ RunSettings run_settings(const HostOptions& o, std::ostream& out) {
   return s;
 }
 
+// A script the installer could not open because DOS cannot see its name.
+void explain_start_up_failure(const HostOptions& o, const HostSetup& setup, int code, FrontEnd& front) {
+  constexpr int START_UP_FAILED = 10;  // the installer's own code for a script it cannot load
+  if (code != START_UP_FAILED) return;
+  if (auto problem = script_name_problem(o.installer_args, setup)) front.notice(*problem);
+}
+
 int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std::ostream& err) {
   KeyScript keys;
   std::string error;
@@ -133,6 +141,7 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   front.html_to(page.get());
   m.set_front_end(&front);
   const int installer_code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
+  explain_start_up_failure(o, setup, installer_code, front);
   front.finish(m);
   finish_log(log.get(), m.dos);
   const auto say = [&front](const std::string& line) { front.notice(line); };
@@ -169,6 +178,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   RunSettings settings = run_settings(o, out);
   settings.attach = [&run](const Run* r) { run = r; };
   const int installer_code = run_program(m, command_table(), o.installer_args, settings);
+  explain_start_up_failure(o, setup, installer_code, front);
   front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
   finish_log(log.get(), m.dos);
   const auto say = [&front](const std::string& line) { front.notice(line); };
