@@ -59,6 +59,10 @@ Host options:
                      "FILE:LINE:COL: error: ..." or "... warning: ...", with
                      the file's own line and column; exit code 0 without
                      errors, 1 with one, 2 when the script cannot be read
+  --scramble-key M,A read every scrambled record with the pair M,A (the key of
+                     byte p is the low byte of p * M + A; decimal or 0x hex).
+                     Without it our own pair is used when it fits, else the
+                     pair is recovered from each record
   --help             this text
   --version          the version
 

@@ -111,6 +111,7 @@ RunSettings run_settings(const HostOptions& o, std::ostream& out) {
   s.max_steps = o.max_steps;
   s.dos_runner = o.dos_runner;
   s.trace = [&out](char c) { out.put(c); };
+  s.scramble_key = o.scramble_key;
   return s;
 }
 

@@ -53,6 +53,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"screen-attrs", false}, {"video", true}, {"cpu", true},   {"dos-version", true}, {"mouse", false},
     {"no-mouse", false}, {"env", true},   {"max-steps", true}, {"help", false},      {"version", false},
     {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false}, {"screen-html", true},
+    {"scramble-key", true},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -128,6 +129,13 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
   } else if (name == "log") {
     if (value.empty()) { error = "--log needs a file name"; return false; }
     o.log_file = value;
+  } else if (name == "scramble-key") {
+    scramble::KeyPair pair;
+    if (!scramble::parse_pair(value, pair, error)) {
+      error = "--scramble-key: " + error;
+      return false;
+    }
+    o.scramble_key = pair;
   } else if (name == "help") {
     o.help = true;
   } else if (name == "version") {

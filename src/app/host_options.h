@@ -10,6 +10,7 @@
 
 #include "platform/cpu_model.h"
 #include "platform/dos.h"
+#include "startup/scramble_key.h"
 
 namespace dosinst {
 
@@ -31,6 +32,7 @@ struct HostOptions {
   std::optional<std::string> log_file;   // --log: the change log
   std::optional<std::string> screen_html;  // --screen-html: the snapshots as an HTML page
   bool check = false;                    // --check: check the script, run nothing
+  std::optional<scramble::KeyPair> scramble_key;  // --scramble-key M,A
   bool help = false;
   bool version = false;
   std::vector<std::string> installer_args;

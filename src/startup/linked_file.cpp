@@ -1,6 +1,8 @@
 #include "startup/linked_file.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "platform/program_exit.h"
 #include "startup/linked_record_format.h"
@@ -55,6 +57,40 @@ bool find_record(Dos& dos, uint16_t h, const std::string& wanted, LinkedFile& fi
   return false;
 }
 
+// Up to the first SAMPLE_LIMIT bytes of the record's data, as stored; the
+// handle is left at the data's start.
+std::vector<uint8_t> stored_sample(Dos& dos, uint16_t h, const LinkedFile& file) {
+  std::vector<uint8_t> sample(std::min<size_t>(file.length, scramble::SAMPLE_LIMIT));
+  size_t done = 0;
+  while (done < sample.size()) {
+    const uint16_t want = static_cast<uint16_t>(std::min<size_t>(sample.size() - done, 0x8000));
+    uint16_t got = 0;
+    if (dos.read(h, sample.data() + done, want, got) != doserr::OK || got == 0) break;
+    done += got;
+  }
+  sample.resize(done);
+  seek_to(dos, h, file.data_offset);
+  return sample;
+}
+
+void choose_key(Run& run, uint16_t h, const std::string& name, LinkedFile& file) {
+  if (run.forced_key) {
+    file.key = *run.forced_key;
+    return;
+  }
+  const bool script = equal_folded(name, "SELF.SCR");
+  const std::vector<uint8_t> sample = stored_sample(run.machine.dos, h, file);
+  const scramble::KeyResult found =
+      scramble::find_key(sample, script ? scramble::Content::script : scramble::Content::text);
+  if (found.verdict != scramble::Verdict::no_key) {
+    file.key = found.pair;
+    if (script) run.program_key = found.pair;
+    return;
+  }
+  if (script) file.key_candidates = scramble::candidates_text(found.candidates);
+  file.key = run.program_key.value_or(scramble::own_pair());
+}
+
 void open_record(Run& run, const std::string& name, LinkedFile& file) {
   Dos& dos = run.machine.dos;
   const std::string& self = dos.program_path();
@@ -68,6 +104,7 @@ void open_record(Run& run, const std::string& name, LinkedFile& file) {
   if (find_record(dos, h, name.substr(1), file)) {
     file.handle = static_cast<int16_t>(h);
     seek_to(dos, h, file.data_offset);
+    if (file.scrambled == rec::SCRAMBLED) choose_key(run, h, name.substr(1), file);
     return;
   }
   dos.close(h);
@@ -108,7 +145,7 @@ int16_t linked_read(Run& run, LinkedFile& file, void* buffer, uint16_t count) {
   if (run.machine.dos.read(static_cast<uint16_t>(file.handle), buffer, count, got) != doserr::OK) return -1;
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
   if (file.scrambled == rec::SCRAMBLED) {
-    for (uint16_t i = 0; i < got; ++i) bytes[i] ^= rec::scramble_key(file.read_pos + i);
+    scramble::apply(file.key, bytes, got, file.read_pos);
   }
   file.read_pos += got;
   return static_cast<int16_t>(got);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "startup/scramble_key.h"
+
 namespace dosinst {
 
 struct Run;
@@ -16,10 +18,17 @@ struct LinkedFile {
   uint32_t length = 0;       // data length (record) or file length (plain file)
   uint32_t read_pos = 0;     // data bytes read so far; the scrambling key depends on it
   uint8_t scrambled = 0;
+  scramble::KeyPair key = scramble::own_pair();  // the pair a scrambled record is read with
+  // A scrambled :SELF.SCR that reads as script under no pair: the closest
+  // pairs ("0x6D,0x35 (score N), ..."); empty otherwise.
+  std::string key_candidates;
 };
 
 // Opens `name` into `file`. For ":NAME" the program file is searched for
-// the record; when the program file exists but cannot be opened this writes
+// the record; a scrambled record gets the pair it reads as text with
+// (--scramble-key, our own, or the one recovered from its data; a record
+// that reads as text under none, such as an archive, gets the script's);
+// when the program file exists but cannot be opened this writes
 // "ERROR: Can't find myself (%s)" and ends the run with exit code 10.
 void linked_open(Run& run, const std::string& name, LinkedFile& file);
 // The same with a handle object of its own.

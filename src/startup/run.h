@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "screen/templates.h"
+#include "startup/scramble_key.h"
 
 namespace dosinst {
 
@@ -45,6 +47,11 @@ struct Run {
   // "A:\INSTALL.EXE(:SELF.SCR)" for the program file's own script); empty:
   // the line carries no "FILE:LINE:" (scripts run from text by tests).
   std::string script_name;
+  // The scrambling pair --scramble-key forces for every record, and the one
+  // found for the program's script, which records that read as no text
+  // (archives) are unscrambled with.
+  std::optional<scramble::KeyPair> forced_key;
+  std::optional<scramble::KeyPair> program_key;
 };
 
 }  // namespace dosinst

@@ -88,6 +88,16 @@ std::string start_directory(const std::string& program) {
   return ".\\";
 }
 
+// A scrambled script that reads as script text under no pair cannot run;
+// the pairs that came closest go to standard error.
+void check_script_key(Run& run, LinkedFile& script) {
+  if (script.key_candidates.empty()) return;
+  if (FrontEnd* front = run.machine.front_end())
+    front->notice("no scrambling pair makes :SELF.SCR script text; the closest pairs: " + script.key_candidates);
+  linked_close(run, &script);
+  fail(run, "ERROR: Can't read the scrambled script (no key fits).\n");
+}
+
 std::string read_script(Run& run, LinkedFile& file, uint32_t length) {
   std::string text;
   try {
@@ -164,6 +174,7 @@ void start_up(Run& run, const std::vector<std::string>& args) {
   LinkedFile self_script;
   linked_open(run, ":SELF.SCR", self_script);
   const bool linked = linked_is_open(self_script);
+  if (linked) check_script_key(run, self_script);
   Options o = parse_options(args, linked);
   for (const std::string& m : o.messages) run.screen.write_format("%s", m.c_str());
   apply_display_options(run, o);
@@ -192,6 +203,7 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   run.input.stop_signal = signals.note();
   run.trace = settings.trace;
   run.error_line = settings.error_line;
+  run.forced_key = settings.scramble_key;
   run.interp.max_steps = settings.max_steps;
   run.dialogs.dos_runner = settings.dos_runner;
   struct Attachment {

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "startup/scramble_key.h"
 
 namespace dosinst {
 
@@ -23,6 +26,9 @@ struct RunSettings {
   // One-line copy of a fatal run-time error, UTF-8 without line end
   // ("dosinst: Zeile 3: RUNTIME: ..."), for standard error.
   std::function<void(const std::string&)> error_line;
+  // --scramble-key: the pair every scrambled record is read with; unset:
+  // our own pair when it fits, else the one recovered from the record.
+  std::optional<scramble::KeyPair> scramble_key;
   // Told of the run's state when it is made and given null before it goes,
   // for a host that looks at it during the run (the script's hot keys).
   std::function<void(const Run*)> attach;

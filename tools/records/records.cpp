@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "startup/linked_record_format.h"
@@ -90,12 +91,10 @@ bool valid_record_name(std::string& name, std::string& error) {
   return true;
 }
 
-void scramble(std::string& data, uint32_t first_offset) {
-  for (size_t i = 0; i < data.size(); ++i)
-    data[i] = static_cast<char>(static_cast<uint8_t>(data[i]) ^ lr::scramble_key(first_offset + static_cast<uint32_t>(i)));
-}
+namespace {
 
-bool append_record(std::string& image, const std::string& name_in, const std::string& data, bool scrambled,
+// Appends a record whose data is given as it is to be stored.
+bool append_stored(std::string& image, const std::string& name_in, const std::string& body, bool scrambled,
                    std::string& error) {
   std::string name = name_in;
   if (!valid_record_name(name, error)) return false;
@@ -118,7 +117,7 @@ bool append_record(std::string& image, const std::string& name_in, const std::st
     }
     image.resize(first, '\0');
   }
-  if (image.size() + uint64_t{lr::HEADER_SIZE} + data.size() >= lr::LAST) {
+  if (image.size() + uint64_t{lr::HEADER_SIZE} + body.size() >= lr::LAST) {
     error = "the program file would exceed 4 GB";
     return false;
   }
@@ -126,21 +125,102 @@ bool append_record(std::string& image, const std::string& name_in, const std::st
   std::string header(lr::HEADER_SIZE, '\0');
   header.replace(0, lr::MAGIC.size(), lr::MAGIC);
   put32(header, lr::NEXT_OFFSET, lr::LAST);
-  put32(header, lr::LENGTH_OFFSET, static_cast<uint32_t>(data.size()));
+  put32(header, lr::LENGTH_OFFSET, static_cast<uint32_t>(body.size()));
   header.replace(lr::NAME_OFFSET, name.size(), name);
   header[lr::FLAG_OFFSET] = scrambled ? static_cast<char>(lr::SCRAMBLED) : '\0';
-  std::string body = data;
-  if (scrambled) scramble(body);
   if (!records.empty()) put32(image, records.back().offset + lr::NEXT_OFFSET, at);
   image += header;
   image += body;
   return true;
 }
 
-std::string record_data(const std::string& image, const RecordInfo& r) {
-  std::string data = image.substr(r.offset + lr::HEADER_SIZE, r.length);
-  if (r.scrambled) scramble(data);
+}  // namespace
+
+bool append_record(std::string& image, const std::string& name, const std::string& data, bool scrambled,
+                   std::string& error, scramble::KeyPair pair) {
+  std::string body = data;
+  if (scrambled) scramble::apply(pair, body);
+  return append_stored(image, name, body, scrambled, error);
+}
+
+const RecordInfo* find_record(const std::vector<RecordInfo>& records, const std::string& name) {
+  for (const RecordInfo& r : records)
+    if (same_name(r.name, name)) return &r;
+  return nullptr;
+}
+
+std::string record_stored(const std::string& image, const RecordInfo& r) {
+  return image.substr(r.offset + lr::HEADER_SIZE, r.length);
+}
+
+std::string record_data(const std::string& image, const RecordInfo& r, scramble::KeyPair pair) {
+  std::string data = record_stored(image, r);
+  if (r.scrambled) scramble::apply(pair, data);
   return data;
+}
+
+namespace {
+
+// One record to be written again: its data as it is to be stored.
+struct Rewritten {
+  std::string name, stored;
+  bool scrambled = false;
+};
+
+// The program image (everything before the first record) with `records`
+// linked behind it in order.
+bool rebuild(std::string& image, const std::vector<Rewritten>& records, std::string& error) {
+  uint32_t first = 0;
+  if (!first_record(image, first, error)) return false;
+  std::string out = image.substr(0, std::min<size_t>(first, image.size()));
+  out.resize(first, '\0');
+  for (const Rewritten& r : records)
+    if (!append_stored(out, r.name, r.stored, r.scrambled, error)) return false;
+  image = std::move(out);
+  return true;
+}
+
+bool rewrite_records(std::string& image, const std::string& name, const std::string* new_stored, std::string& error) {
+  std::vector<RecordInfo> records;
+  if (!read_records(image, records, error)) return false;
+  const RecordInfo* target = find_record(records, name);
+  if (target == nullptr) {
+    error = "no record named " + name;
+    return false;
+  }
+  std::vector<Rewritten> kept;
+  for (const RecordInfo& r : records) {
+    if (&r == target && new_stored == nullptr) continue;
+    kept.push_back(Rewritten{r.name, &r == target ? *new_stored : record_stored(image, r), r.scrambled});
+  }
+  return rebuild(image, kept, error);
+}
+
+}  // namespace
+
+bool remove_record(std::string& image, const std::string& name, std::string& error) {
+  return rewrite_records(image, name, nullptr, error);
+}
+
+bool replace_record(std::string& image, const std::string& name, const std::string& data, scramble::KeyPair pair,
+                    std::string& error) {
+  std::vector<RecordInfo> records;
+  if (!read_records(image, records, error)) return false;
+  const RecordInfo* target = find_record(records, name);
+  std::string stored = data;
+  if (target != nullptr && target->scrambled) scramble::apply(pair, stored);
+  return rewrite_records(image, name, &stored, error);
+}
+
+bool is_archive(const std::string& data) {
+  // Header size, checksum, then the method "zjqN!" (N = 0, 4 or 5).
+  if (data.size() < 2) return false;
+  const size_t size = static_cast<uint8_t>(data[0]);
+  if (size < 25 || data.size() < 2 + size) return false;
+  if (data.compare(2, 3, "zjq") != 0 || data[6] != '!' || std::string("045").find(data[5]) == std::string::npos) return false;
+  uint8_t sum = 0;
+  for (size_t i = 2; i < 2 + size; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(data[i]));
+  return sum == static_cast<uint8_t>(data[1]);
 }
 
 }  // namespace dosinst::tools

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "startup/scramble_key.h"
+
 namespace dosinst::tools {
 
 struct RecordInfo {
@@ -25,16 +27,31 @@ bool read_records(const std::string& image, std::vector<RecordInfo>& out, std::s
 // zero byte; a leading colon is dropped first.
 bool valid_record_name(std::string& name, std::string& error);
 
-// Appends a record (scrambled or not) and links it to the last record of
-// the chain. False with `error` on a duplicate name or a bad image.
+// Appends a record (scrambled with `pair` or plain) and links it to the
+// last record of the chain. False with `error` on a duplicate name or a bad
+// image.
 bool append_record(std::string& image, const std::string& name, const std::string& data, bool scramble,
-                   std::string& error);
+                   std::string& error, scramble::KeyPair pair = scramble::own_pair());
 
-// The data of a record, unscrambled.
-std::string record_data(const std::string& image, const RecordInfo& r);
+// The record named `name` (letter case ignored), or null.
+const RecordInfo* find_record(const std::vector<RecordInfo>& records, const std::string& name);
 
-// Exclusive-or with the key of each byte's offset in the data (its own
-// inverse).
-void scramble(std::string& data, uint32_t first_offset = 0);
+// The data of a record as stored, and unscrambled with `pair` (a plain
+// record comes back as stored).
+std::string record_stored(const std::string& image, const RecordInfo& r);
+std::string record_data(const std::string& image, const RecordInfo& r, scramble::KeyPair pair = scramble::own_pair());
+
+// The program file without the record `name`, the records behind it moved
+// up (their data as stored: the key depends on the offset in the data only).
+bool remove_record(std::string& image, const std::string& name, std::string& error);
+
+// The record `name` with new data, in its place in the chain and
+// scrambled with `pair` when it was scrambled.
+bool replace_record(std::string& image, const std::string& name, const std::string& data, scramble::KeyPair pair,
+                    std::string& error);
+
+// Whether data is an archive of this system's format (a member header
+// with a valid checksum and a "zjqN!" method at its start).
+bool is_archive(const std::string& data);
 
 }  // namespace dosinst::tools
