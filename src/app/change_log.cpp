@@ -1,6 +1,7 @@
 #include "app/change_log.h"
 
 
+#include "files/replacement.h"
 #include "platform/cp437.h"
 
 namespace dosinst {
@@ -62,6 +63,11 @@ void ChangeLog::record(const DosChange& c) {
     write_replacement(c);
     return;
   }
+  // A temporary file that a failed command removed again changed nothing.
+  if (c.kind == DosChange::Kind::deleted && held_ && held_->dos_path == c.dos_path && is_temp_name(c.dos_path)) {
+    held_.reset();
+    return;
+  }
   if (held_) {
     write(*held_);
     held_.reset();
@@ -79,15 +85,16 @@ void ChangeLog::finish() {
   out_.flush();
 }
 
-// A file rewritten through a temporary one: for the user the target was
-// edited (or created, when it was not there before).
+// A file written through a temporary one: for the user the target was
+// edited (an INI or start-up file) or written (a copy, an unpacked
+// member), or created when it was not there before.
 void ChangeLog::write_replacement(const DosChange& c) {
   DosChange target;
   target.kind = c.target_existed ? DosChange::Kind::written : DosChange::Kind::created;
   target.dos_path = c.to_dos_path;
   target.host_path = c.to_host_path;
   std::string line = change_log_line(target);
-  if (c.target_existed) line.replace(0, line.find('\t'), "edited");
+  if (c.target_existed && replacement_is_edit(c.dos_path)) line.replace(0, line.find('\t'), "edited");
   out_ << line << '\n';
   out_.flush();
 }

@@ -30,9 +30,10 @@ class ChangeLog {
   void write(const DosChange& change);
   void write_replacement(const DosChange& change);
   std::ostream& out_;
-  // INI and start-up files are rewritten into a temporary file that then
-  // replaces the original; the temporary file's "created" line is held
-  // back until the next change shows whether it becomes an "edited" line.
+  // Copies, unpacked members, INI and start-up files are written into a
+  // temporary file that then replaces the target; the temporary file's
+  // "created" line is held back until the next change shows what became
+  // of it (the target's own line, or nothing when it was removed again).
   std::optional<DosChange> held_;
 };
 

@@ -53,6 +53,12 @@ Host options:
   --dos-runner CMD   run DOS programs (MZ or .COM) started by the exec
                      commands through CMD, with the program's host path and
                      its arguments added; without it they fail to start
+  --trace FILE       write one line per command executed to FILE: the file's
+                     own line, the command word, the values its expressions
+                     gave (strings quoted), and a note where it did nothing
+                     or fell back in silence (a copy/del pattern that matched
+                     nothing, a missing Log.../Err... label, an ignored hot
+                     key, a variable name cut to 8 characters)
   --check            check the installer's script (the program file's linked
                      SELF.SCR, -fNAME or the default .SCR file) without running
                      anything: one line per finding on standard output,

@@ -106,8 +106,9 @@ void finish_log(ChangeLogFile* log, Dos& dos) {
   log->log->finish();
 }
 
-RunSettings run_settings(const HostOptions& o, std::ostream& out) {
+RunSettings run_settings(const HostOptions& o, std::ostream& out, HostOutputFile* trace) {
   RunSettings s;
+  if (trace != nullptr) s.command_trace = &trace->stream();
   s.max_steps = o.max_steps;
   s.dos_runner = o.dos_runner;
   s.trace = [&out](char c) { out.put(c); };
@@ -129,8 +130,9 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (keys.has_mouse() && o.mouse == false) return setup_error(err, "the key script uses the mouse but --no-mouse is given");
   setup.config.mouse_present = o.mouse.value_or(keys.has_mouse());
 
-  std::unique_ptr<HostOutputFile> screen;
+  std::unique_ptr<HostOutputFile> screen, trace;
   if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
+  if (!open_output("--trace", o.trace_file, trace, error)) return setup_error(err, error);
   std::unique_ptr<ScreenHtmlFile> page;
   if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
@@ -141,12 +143,12 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   front.html_to(page.get());
   m.set_front_end(&front);
-  const int installer_code = run_program(m, command_table(), o.installer_args, run_settings(o, out));
+  const int installer_code = run_program(m, command_table(), o.installer_args, run_settings(o, out, trace.get()));
   explain_start_up_failure(o, setup, installer_code, front);
   front.finish(m);
   finish_log(log.get(), m.dos);
   const auto say = [&front](const std::string& line) { front.notice(line); };
-  int code = report_output_failures({log_output(log.get()), screen.get()}, installer_code, say);
+  int code = report_output_failures({log_output(log.get()), screen.get(), trace.get()}, installer_code, say);
   code = report_page_failure(page.get(), code, installer_code, say);
   m.set_front_end(nullptr);
   out.flush();
@@ -161,9 +163,10 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   setup.config.mouse_present = o.mouse.value_or(true) && caps.mouse;
 
   std::string error;
-  std::unique_ptr<HostOutputFile> screen, record;
+  std::unique_ptr<HostOutputFile> screen, record, trace;
   if (!open_output("--screen", o.screen_file, screen, error)) return setup_error(err, error);
   if (!open_output("--record", o.record_file, record, error)) return setup_error(err, error);
+  if (!open_output("--trace", o.trace_file, trace, error)) return setup_error(err, error);
   std::unique_ptr<ScreenHtmlFile> page;
   if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
@@ -176,14 +179,14 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   const Run* run = nullptr;
   front.html_to(page.get(), [&run](uint16_t key) { return script_has_hotkey(run, key); });
   m.set_front_end(&front);
-  RunSettings settings = run_settings(o, out);
+  RunSettings settings = run_settings(o, out, trace.get());
   settings.attach = [&run](const Run* r) { run = r; };
   const int installer_code = run_program(m, command_table(), o.installer_args, settings);
   explain_start_up_failure(o, setup, installer_code, front);
   front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
   finish_log(log.get(), m.dos);
   const auto say = [&front](const std::string& line) { front.notice(line); };
-  int code = report_output_failures({log_output(log.get()), screen.get(), record.get()}, installer_code, say);
+  int code = report_output_failures({log_output(log.get()), screen.get(), record.get(), trace.get()}, installer_code, say);
   code = report_page_failure(page.get(), code, installer_code, say);
   front.write_messages();
   m.set_front_end(nullptr);

@@ -53,7 +53,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"screen-attrs", false}, {"video", true}, {"cpu", true},   {"dos-version", true}, {"mouse", false},
     {"no-mouse", false}, {"env", true},   {"max-steps", true}, {"help", false},      {"version", false},
     {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false}, {"screen-html", true},
-    {"scramble-key", true},
+    {"scramble-key", true}, {"trace", true},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -118,6 +118,9 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
   } else if (name == "dos-runner") {
     o.dos_runner = split_arguments(value);
     if (o.dos_runner.empty()) { error = "--dos-runner needs a command"; return false; }
+  } else if (name == "trace") {
+    if (value.empty()) { error = "--trace needs a file name"; return false; }
+    o.trace_file = value;
   } else if (name == "check") {
     o.check = true;
   } else if (name == "record") {

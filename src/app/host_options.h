@@ -30,6 +30,7 @@ struct HostOptions {
   uint64_t max_steps = 0;                // 0: no limit
   std::vector<std::string> dos_runner;   // --dos-runner CMD, split at blanks
   std::optional<std::string> log_file;   // --log: the change log
+  std::optional<std::string> trace_file;  // --trace: one line per command executed
   std::optional<std::string> screen_html;  // --screen-html: the snapshots as an HTML page
   bool check = false;                    // --check: check the script, run nothing
   std::optional<scramble::KeyPair> scramble_key;  // --scramble-key M,A

@@ -38,6 +38,7 @@ DosOutput::~DosOutput() {
 }
 
 size_t DosOutput::write(const uint8_t* data, size_t count) {
+  if (between_writes_) between_writes_();
   size_t done = 0;
   while (done < count) {
     uint16_t n = static_cast<uint16_t>(std::min<size_t>(count - done, 0xFFFF));

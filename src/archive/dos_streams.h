@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "archive/archive_stream.h"
 
@@ -31,7 +32,10 @@ class DosInput : public ArchiveInput {
 
 class DosOutput : public ArchiveOutput {
  public:
-  DosOutput(Dos& dos, uint16_t handle) : dos_(dos), handle_(handle) {}
+  // `between_writes`, when given, is called before every write; it may end
+  // the run by throwing (a signal), and the handle is closed as it unwinds.
+  DosOutput(Dos& dos, uint16_t handle, std::function<void()> between_writes = {})
+      : dos_(dos), handle_(handle), between_writes_(std::move(between_writes)) {}
   ~DosOutput() override;
   DosOutput(const DosOutput&) = delete;
   DosOutput& operator=(const DosOutput&) = delete;
@@ -42,6 +46,7 @@ class DosOutput : public ArchiveOutput {
  private:
   Dos& dos_;
   uint16_t handle_;
+  std::function<void()> between_writes_;
   bool open_ = true;
 };
 

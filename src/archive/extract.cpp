@@ -9,10 +9,12 @@
 #include "archive/member_data.h"
 #include "archive/member_header.h"
 #include "files/progress_window.h"
+#include "files/replacement.h"
 #include "interpreter/run_error.h"
 #include "platform/dos.h"
 #include "startup/linked_file.h"
 #include "startup/run.h"
+#include "startup/run_signals.h"
 
 namespace dosinst {
 
@@ -51,11 +53,18 @@ ExtractRequest read_arguments(Run& run) {
   return r;
 }
 
+bool is_linked(const std::string& archive) { return !archive.empty() && archive[0] == ':'; }
+
+// The file the archive is read from: the program file for a linked one.
+std::string archive_file(const Dos& dos, const std::string& archive) {
+  return is_linked(archive) ? dos.program_path() : archive;
+}
+
 // Opens the archive and positions it at its first member header.
 std::unique_ptr<DosInput> open_archive(Run& run, const std::string& name) {
   Dos& dos = run.machine.dos;
-  const bool linked = !name.empty() && name[0] == ':';
-  const std::string file = linked ? dos.program_path() : name;
+  const bool linked = is_linked(name);
+  const std::string file = archive_file(dos, name);
   uint16_t handle = 0;
   if (dos.open(file, 0, handle) != doserr::OK) run_error(run, FAIL | ERR_NEAR_LINE, "UNPACK: Can't open %s", file.c_str());
   auto input = std::make_unique<DosInput>(dos, handle);
@@ -88,15 +97,31 @@ uint16_t progress_switch(Run& run) {
   return v ? static_cast<uint16_t>(static_cast<uint32_t>(*v) & 0xFFFF) : 1;
 }
 
+// The member's place may not be the archive being read nor the program
+// file (both would be lost), nor a read-only file or a directory.
+void check_output_place(Run& run, const ExtractRequest& r, const std::string& file, const std::string& path,
+                        const Replacement& replacement) {
+  Dos& dos = run.machine.dos;
+  const bool usable = usable_file_name(file) && path.size() <= MAX_OUTPUT_PATH;
+  if (!usable || dos.same_file(path, archive_file(dos, r.archive)) || dos.same_file(path, dos.program_path()) ||
+      !replacement.target_replaceable())
+    run_error(run, FAIL | ERR_NEAR_LINE, "UNPACK: Can't create %s", path.c_str());
+}
+
+// The member goes into a temporary file beside its place, which takes
+// that place once all its data are written, before the CRC verdict (a
+// member with a CRC error stays, as the one check comes after the data).
+// Any failure before that leaves what was there as it was.
 void unpack_one(Run& run, const ExtractRequest& r, DosInput& in, MemberHeader& h, Unpacker& u) {
   Dos& dos = run.machine.dos;
   const uint16_t show = progress_switch(run);
   const std::string file = member_file_name(h.name);
   const std::string path = output_path(r.target, file);
+  Replacement replacement(dos, path, TempKind::extract);
+  check_output_place(run, r, file, path, replacement);
   uint16_t handle = 0;
-  if (!usable_file_name(file) || path.size() > MAX_OUTPUT_PATH || dos.create(path, 0, handle) != doserr::OK)
-    run_error(run, FAIL | ERR_NEAR_LINE, "UNPACK: Can't create %s", path.c_str());
-  DosOutput out(dos, handle);
+  if (replacement.create(handle) != doserr::OK) run_error(run, FAIL | ERR_NEAR_LINE, "UNPACK: Can't create %s", path.c_str());
+  DosOutput out(dos, handle, [&run] { end_if_stopped(run); });
 
   run.interp.set_string_var("_p1", path);
   int quit = 0;
@@ -117,7 +142,7 @@ void unpack_one(Run& run, const ExtractRequest& r, DosInput& in, MemberHeader& h
     run_error(run, FAIL_HARD, "UNPACK: Unable to write");
   }
   if (result != UnpackResult::ok) run_error(run, FAIL | ERR_NEAR_LINE, "UNPACK: Can't read file");
-  if (!out.close()) run_error(run, FAIL_HARD, "UNPACK: Unable to write");
+  if (!out.close() || replacement.commit() != doserr::OK) run_error(run, FAIL_HARD, "UNPACK: Unable to write");
   if (window) window->close();
   if (u.crc.value != h.crc) run_error(run, FAIL | ERR_NEAR_LINE, "UNPACK: %s has CRC error", r.archive.c_str());
 }

@@ -210,7 +210,8 @@ void follow_child(Run& run, ChildProcess& child, bool typing, bool visible) {
     const ChildProcess::Waited w = child.wait(raw, fresh_output ? QUIET_FRAME_MS : IDLE_WAIT_MS, input_fd);
     const bool output = show_chunk(run, filter, raw);
     if (w.input_lost) input_fd = -1;
-    if (w.input) pass_typed_keys(run, child);
+    // Keys may also have come while the front end showed the screen.
+    if (w.input || m.keys_buffered() > 0) pass_typed_keys(run, child);
     const bool quiet = !output && !w.input;
     // The front end shows the screen as it is now; a terminal also notices
     // signals meant for the installer.

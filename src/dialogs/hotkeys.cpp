@@ -86,7 +86,10 @@ void set_hotkey(Run& run, uint16_t key, const std::string& label) {
 
 void help_hook(Run& run) {
   DialogsState& d = run.dialogs;
-  if (d.help_label.empty() || d.help_running) return;
+  if (d.help_label.empty() || d.help_running) {
+    run.interp.trace_note(d.help_running ? "F1 ignored (the help label is running)" : "F1 ignored (no help label)");
+    return;
+  }
   RunningFlag running(d.help_running);
   int quit = 0;
   if (!run.interp.run_label(d.help_label, quit))
@@ -96,7 +99,10 @@ void help_hook(Run& run) {
 
 bool hotkey_hook(Run& run, int index) {
   DialogsState& d = run.dialogs;
-  if (d.hotkey_running) return false;
+  if (d.hotkey_running) {
+    run.interp.trace_note("hot key ignored (a hot-key label is running)");
+    return false;
+  }
   if (index < 0 || index >= run.input.hotkey_count) return false;
   // The label may change the table while it runs: keep a copy of the name.
   const std::string label = run.input.hotkeys[static_cast<size_t>(index)].label;

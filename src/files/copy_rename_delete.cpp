@@ -8,6 +8,7 @@
 #include "interpreter/run_error.h"
 #include "platform/program_exit.h"
 #include "startup/run.h"
+#include "startup/run_signals.h"
 
 namespace dosinst {
 
@@ -48,7 +49,8 @@ std::vector<std::string> read_names(Run& run) {
 bool do_operation(Run& run, FileOp op, uint16_t progress, const std::string& source, const std::string& target) {
   Dos& dos = run.machine.dos;
   switch (op) {
-    case FileOp::copy: return copy_file(dos, progress != 0 ? &run.screen : nullptr, source, target);
+    case FileOp::copy:
+      return copy_file(dos, progress != 0 ? &run.screen : nullptr, source, target, [&run] { end_if_stopped(run); });
     case FileOp::rename: return dos.rename(source, target) == doserr::OK;
     case FileOp::remove: break;
   }
@@ -74,8 +76,9 @@ void process_pattern(Run& run, FileOp op, uint16_t progress, const std::string& 
   const OpNames labels = names_of(op);
   FindData found;
   int stop = 0;
-  for (int rc = run.machine.dos.find_first(pattern, SEARCH_FILES, found); rc == doserr::OK && stop == 0;
-       rc = run.machine.dos.find_next(found)) {
+  int rc = run.machine.dos.find_first(pattern, SEARCH_FILES, found);
+  if (rc != doserr::OK && run.interp.command_trace != nullptr) run.interp.trace_note("pattern '" + pattern + "' matched nothing");
+  for (; rc == doserr::OK && stop == 0; rc = run.machine.dos.find_next(found)) {
     const std::string source = build_name(pattern, found.name, "*.*");
     const std::string dest = target ? build_name(pattern, found.name, *target) : std::string();
     run.interp.set_string_var("_p1", source);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_lock.h"
 #include "files/text_file.h"
 
 namespace dosinst {
@@ -34,9 +35,13 @@ struct StartupFileBuffer {
   // modopen met a file it could not read: writing the buffer back would
   // replace that file by a few lines, so modclose leaves it alone.
   bool load_failed = false;
+  // Held from modopen to modclose (or the end of the run), so no other run
+  // rewrites the file between the read and the write.
+  std::shared_ptr<FileLock> lock;
 };
 
 struct FilesState {
+  FileLocks locks;
   std::vector<std::string> dir_stack;
   std::array<std::unique_ptr<TextFile>, NUMBERED_FILES> numbered;
   HeldIniFile ini;

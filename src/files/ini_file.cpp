@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "files/path_split.h"
+#include "files/replacement.h"
 #include "interpreter/interpreter.h"
 #include "platform/dos.h"
 
@@ -141,10 +141,9 @@ bool ini_write(Dos& dos, HeldIniFile& held, const std::string& file, const std::
   TextFile* f = hold(dos, held, file);
   if (!f) return false;
   f->rewind();
-  const std::string ini_path = file + ".INI";
-  const std::string temp_path = directory_of(ini_path) + "$$INI$$.TMP";
+  Replacement replacement(dos, file + ".INI", TempKind::ini);
   uint16_t handle = 0;
-  if (dos.create(temp_path, 0, handle) != doserr::OK) {
+  if (replacement.create(handle) != doserr::OK) {
     ini_release(held);
     return false;
   }
@@ -158,12 +157,7 @@ bool ini_write(Dos& dos, HeldIniFile& held, const std::string& file, const std::
     rc = temp.close();
     if (rc == doserr::OK) rc = read_error;
   }
-  if (rc == doserr::OK) rc = dos.replace(temp_path, ini_path);
-  if (rc != doserr::OK) {
-    dos.unlink(temp_path);
-    return false;
-  }
-  return true;
+  return rc == doserr::OK && replacement.commit() == doserr::OK;
 }
 
 }  // namespace dosinst

@@ -1,8 +1,8 @@
 // Reading and rewriting INI files. One INI file is held open between
 // reads, with the section of the last key found, so that a series of reads
 // from one section runs forward through the file. A write copies the file
-// through "$$INI$$.TMP" beside it, which takes the INI file's place only
-// once it is complete.
+// into a temporary file beside it (files/replacement.h), which takes the
+// INI file's place only once it is complete.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "files/files_hooks.h"
 #include "files/ini_file.h"
+#include "files/rewrite_lock.h"
 #include "startup/run.h"
 
 namespace dosinst {
@@ -58,16 +59,26 @@ std::string fn_iniread(Run& run) {
   return ini_read(run.machine.dos, run.files.ini, a.file, a.section, a.key, a.index);
 }
 
+// Locks the INI file for a read-modify-rename and lets go of the held
+// copy, so what follows reads the file as it is under the lock.
+std::shared_ptr<FileLock> lock_ini(Run& run, const KeyArgs& a) {
+  std::shared_ptr<FileLock> lock = lock_for_rewrite(run, a.file + ".INI");
+  ini_release(run.files.ini);
+  return lock;
+}
+
 void cmd_iniwrite(Run& run) {
   const KeyArgs a = read_key_args(run);
   const std::string value = cut(run.interp.string_expression());
+  const std::shared_ptr<FileLock> lock = lock_ini(run, a);
   write_key(run, a, value);
 }
 
 void cmd_inichange(Run& run) {
   const KeyArgs a = read_key_args(run);
-  const std::string current = ini_read(run.machine.dos, run.files.ini, a.file, a.section, a.key, a.index);
   const std::string value = cut(run.interp.string_expression());
+  const std::shared_ptr<FileLock> lock = lock_ini(run, a);
+  const std::string current = ini_read(run.machine.dos, run.files.ini, a.file, a.section, a.key, a.index);
   if (current.empty()) write_key(run, a, value);
 }
 

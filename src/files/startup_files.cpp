@@ -4,14 +4,14 @@
 
 #include "files/edit_buffer.h"
 #include "files/files_hooks.h"
-#include "files/path_split.h"
+#include "files/replacement.h"
+#include "files/rewrite_lock.h"
+#include "interpreter/run_error.h"
 #include "startup/run.h"
 
 namespace dosinst {
 
 namespace {
-
-constexpr const char* TEMP_NAME = "$$MOD$$.TMP";
 
 // Part 1 of a program line has its own buffer of 255 characters.
 constexpr size_t PROGRAM_PART1_MAX = 255;
@@ -70,18 +70,23 @@ void load_startup_file(Dos& dos, StartupFileBuffer& edit, const std::string& nam
 bool save_startup_file(Dos& dos, StartupFileBuffer& edit) {
   if (!edit.modified) return true;
   if (edit.load_failed || edit.name.empty()) return false;
-  uint16_t attr = 0;
-  if (dos.get_attr(edit.name, attr) == doserr::OK && (attr & (dosattr::READ_ONLY | dosattr::DIRECTORY)))
-    return false;
-  const std::string temp = directory_of(edit.name) + TEMP_NAME;
+  Replacement replacement(dos, edit.name, TempKind::startup);
+  if (!replacement.target_replaceable()) return false;
   uint16_t handle = 0;
-  if (dos.create(temp, 0, handle) != doserr::OK) return false;
+  if (replacement.create(handle) != doserr::OK) return false;
   bool ok = write_all(dos, handle, edit.bytes);
   // A close that cannot put cached data on the disk is a failed write.
   if (dos.close(handle) != doserr::OK) ok = false;
-  if (ok) ok = dos.replace(temp, edit.name) == doserr::OK;
-  if (!ok) dos.unlink(temp);
-  return ok;
+  return ok && replacement.commit() == doserr::OK;
+}
+
+bool startup_file_too_large(Dos& dos, const std::string& name) {
+  uint16_t handle = 0;
+  if (dos.open(name, 0, handle) != doserr::OK) return false;
+  uint32_t length = 0;
+  const bool large = dos.length(handle, length) == doserr::OK && length > MAX_STARTUP_FILE;
+  dos.close(handle);
+  return large;
 }
 
 void reserve_edit_buffer(Run& run) { run.files.edit.bytes.reserve(EDIT_BUFFER_SIZE); }
@@ -89,13 +94,20 @@ void reserve_edit_buffer(Run& run) { run.files.edit.bytes.reserve(EDIT_BUFFER_SI
 void cmd_modopen(Run& run) {
   run.interp.next_token();
   const std::string name = run.interp.string_argument();
+  // Taken before the file is read, and kept until modclose, so that no
+  // other run changes the file in between.
+  std::shared_ptr<FileLock> lock = lock_for_rewrite(run, name);
+  if (startup_file_too_large(run.machine.dos, name))
+    run_error(run, ERR_LINE | 20, "RUNTIME: modopen(%s): file too large", name.c_str());
   load_startup_file(run.machine.dos, run.files.edit, name);
+  run.files.edit.lock = std::move(lock);
 }
 
 void cmd_modclose(Run& run) {
   run.interp.next_token();
   // Failures are not reported to the script; the old file stays whole.
   save_startup_file(run.machine.dos, run.files.edit);
+  run.files.edit.lock.reset();
 }
 
 void cmd_modgetval(Run& run) {

@@ -423,6 +423,23 @@ void TerminalFrontEnd::screen_drawn(Machine& m) {
   take_screen();
   check_signal();
   draw_if_due(m);
+  look_at_input(m);
+}
+
+void TerminalFrontEnd::busy(Machine& m) {
+  if (taken_) look_at_input(m);
+  check_signal();
+}
+
+void TerminalFrontEnd::look_at_input(Machine& m) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_look_ < FRAME) return;
+  last_look_ = now;
+  // Mouse states are handed over one per read, so reading stops at one.
+  constexpr int MOST_READS = 32;
+  for (int i = 0; i < MOST_READS && pending_mouse_.empty() && read_input(m, 0); ++i) {
+  }
+  check_signal();
 }
 
 void TerminalFrontEnd::fatal_error(Machine& /*m*/, const std::string& message) {

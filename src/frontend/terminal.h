@@ -52,6 +52,7 @@ class TerminalFrontEnd : public FrontEnd {
   void tone_changed(Machine& m, const Tone& t) override;
   void console_text(Machine& m, uint8_t c) override;
   void screen_drawn(Machine& m) override;
+  void busy(Machine& m) override;
   void fatal_error(Machine& m, const std::string& message) override;
   void notice(const std::string& line) override;
 
@@ -102,6 +103,10 @@ class TerminalFrontEnd : public FrontEnd {
   // Whether terminal input can be read, waiting up to `timeout_ms`.
   bool input_ready(int timeout_ms);
   void draw_too_small();
+  // While the program works without waiting (a copy with its progress
+  // window): reads what was typed, at most once a frame, so a stop asked
+  // for at the terminal is seen; ends the run when one was.
+  void look_at_input(Machine& m);
   // Reads terminal input for up to `timeout_ms` (0: what is there, -1:
   // until something arrives); true when something was read.
   bool read_input(Machine& m, int timeout_ms);
@@ -131,6 +136,7 @@ class TerminalFrontEnd : public FrontEnd {
   bool shown_valid_ = false;
   uint16_t shown_cursor_ = 0xFFFF, shown_shape_ = 0xFFFF;
   std::chrono::steady_clock::time_point last_draw_{};
+  std::chrono::steady_clock::time_point last_look_{};
   std::array<uint8_t, 4000> looked_{};
   uint32_t looked_cursor_ = 0xFFFFFFFF;
   bool key_polled_ = false;  // an empty key poll since the last mouse read

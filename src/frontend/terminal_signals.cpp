@@ -20,6 +20,12 @@ volatile std::sig_atomic_t reset_fd = -1;
 struct termios saved_modes;
 volatile std::sig_atomic_t modes_saved = 0;
 struct sigaction previous[32];
+// The stack the fatal handler runs on: a stack overflow leaves none, and
+// the terminal must still be put back. Used only when no alternate stack
+// is there already (a sanitizer sets up its own).
+alignas(16) char alternate_stack[64 * 1024];
+stack_t previous_stack;
+bool own_stack = false;
 
 void note(int sig) { noted_signal = sig; }
 
@@ -46,18 +52,35 @@ void install(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, &previous[sig]);
 }
 
+void set_up_alternate_stack() {
+  own_stack = false;
+  if (sigaltstack(nullptr, &previous_stack) != 0) return;
+  if ((previous_stack.ss_flags & SS_DISABLE) == 0) return;  // one is there
+  stack_t st{};
+  st.ss_sp = alternate_stack;
+  st.ss_size = sizeof alternate_stack;
+  own_stack = sigaltstack(&st, nullptr) == 0;
+}
+
+void restore_alternate_stack() {
+  if (own_stack) sigaltstack(&previous_stack, nullptr);
+  own_stack = false;
+}
+
 }  // namespace
 
 TerminalSignals::TerminalSignals() {
   noted_signal = 0;
+  set_up_alternate_stack();
   for (int s : NOTED) install(s, note, 0);
-  for (int s : FATAL) install(s, fatal, SA_RESETHAND | SA_NODEFER);
+  for (int s : FATAL) install(s, fatal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
 }
 
 TerminalSignals::~TerminalSignals() {
   disarm_reset();
   for (int s : NOTED) sigaction(s, &previous[s], nullptr);
   for (int s : FATAL) sigaction(s, &previous[s], nullptr);
+  restore_alternate_stack();
 }
 
 int TerminalSignals::pending() const { return noted_signal; }

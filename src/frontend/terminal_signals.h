@@ -3,7 +3,8 @@
 // at the next wait, so the termination steps run and the terminal is
 // restored. Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) write
 // a prepared terminal reset and are raised again, so sanitizer reports and
-// core dumps still happen.
+// core dumps still happen. Their handler runs on an alternate stack, so a
+// stack overflow still restores the terminal.
 //
 // A signal handler can reach no object, so the noted signal and the reset
 // sequence live in this unit's static storage; it is set up by one

@@ -31,7 +31,10 @@ void Interpreter::push_return(ReturnKind kind, ScriptPos pos) {
 
 bool Interpreter::gosub_if_label(const std::string& name) {
   ScriptPos target;
-  if (!find_label(name, target)) return false;
+  if (!find_label(name, target)) {
+    if (command_trace != nullptr) trace_note("no label '" + name + "'");
+    return false;
+  }
   push_return(ReturnKind::gosub, prev_);
   jump_to(target);
   return true;
@@ -39,7 +42,10 @@ bool Interpreter::gosub_if_label(const std::string& name) {
 
 bool Interpreter::run_label(const std::string& name, int& caller_quit) {
   ScriptPos target;
-  if (!find_label(name, target)) return false;
+  if (!find_label(name, target)) {
+    if (command_trace != nullptr) trace_note("no label '" + name + "'");
+    return false;
+  }
   const int depth = return_depth();
   const uint16_t calling_command = command_line_;
   push_return(ReturnKind::gosub, prev_);
@@ -57,6 +63,23 @@ void Interpreter::dispatch_command(int& quit) {
   ++steps;
   command_line_ = pos_.line;
   run_.machine.command_began();
+  if (command_trace != nullptr) [[unlikely]] {
+    dispatch_traced(quit);
+    return;
+  }
+  execute_command(quit);
+}
+
+// A command's trace line is begun before it runs and written when it
+// returns; one that ends the run is written by the trace's end of the run.
+void Interpreter::dispatch_traced(int& quit) {
+  if (is_char(':')) return execute_command(quit);
+  command_trace->begin(file_line(command_line_), text());
+  execute_command(quit);
+  command_trace->end();
+}
+
+void Interpreter::execute_command(int& quit) {
   if (token_ >= TOK_KEYWORD) {
     if (token_ == KW_QUIT) {
       quit = 1;

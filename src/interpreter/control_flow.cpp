@@ -28,6 +28,7 @@ void cmd_let(Run& run) {
   in.next_token();
   in.expect_ident();
   const bool numeric = in.text().back() == '&';
+  if (in.command_trace != nullptr) in.command_trace->word(in.text() + " =");
   const Interpreter::VariableName name = in.variable_name();
   in.next_token();
   in.expect_char('=');

@@ -1,5 +1,8 @@
 // String and numeric expressions. The two kinds never mix: string operands
 // are joined by "+", numbers are signed 32-bit with wrap-around.
+#include <utility>
+
+#include "interpreter/command_trace.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/run_error.h"
 #include "startup/run.h"
@@ -53,6 +56,7 @@ std::string Interpreter::string_value() {
 }
 
 std::string Interpreter::string_expression() {
+  if (command_trace != nullptr) [[unlikely]] return traced_string_expression();
   std::string out = string_value();
   while (is_char('+')) {
     next_token();
@@ -140,6 +144,7 @@ int32_t Interpreter::additive() {
 }
 
 int32_t Interpreter::number_expression() {
+  if (command_trace != nullptr) [[unlikely]] return traced_number_expression();
   int32_t r = additive();
   while (is_char('<') || is_char('>') || is_char('=') || is_char('&') || is_char('|')) {
     char op = char_;
@@ -163,6 +168,26 @@ int32_t Interpreter::number_expression() {
     }
   }
   return r;
+}
+
+// With the trace on, a command's own expression call evaluates with the
+// trace put aside, so the calls nested in it (a function's arguments, a
+// parenthesis) are not recorded and cost nothing more; then its value is
+// recorded. A fatal error inside ends the run, which needs no trace back.
+std::string Interpreter::traced_string_expression() {
+  CommandTrace* trace = std::exchange(command_trace, nullptr);
+  std::string v = string_expression();
+  command_trace = trace;
+  trace->string_value(v);
+  return v;
+}
+
+int32_t Interpreter::traced_number_expression() {
+  CommandTrace* trace = std::exchange(command_trace, nullptr);
+  const int32_t v = number_expression();
+  command_trace = trace;
+  trace->number_value(v);
+  return v;
 }
 
 }  // namespace dosinst

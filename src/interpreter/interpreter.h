@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "interpreter/command_trace.h"
 #include "interpreter/keywords.h"
 #include "startup/script_lines.h"
 
@@ -182,6 +183,13 @@ class Interpreter {
   // Counts dispatched commands for --max-steps (0 = no limit).
   uint64_t steps = 0;
   uint64_t max_steps = 0;
+  // The command trace of --trace; null (the default): no trace, and the
+  // hooks below cost one test each.
+  CommandTrace* command_trace = nullptr;
+  void trace_note(const std::string& text) {
+    if (command_trace != nullptr) command_trace->note(text);
+  }
+
   // A terminating signal noted during the run (see startup/run_signals.h);
   // null: none is watched. A noted one ends the run before the next command.
   const volatile std::sig_atomic_t* stop_signal = nullptr;
@@ -220,6 +228,10 @@ class Interpreter {
   const std::string* string_variable_of_token();
   int32_t term();
   int32_t additive();
+  void execute_command(int& quit);
+  void dispatch_traced(int& quit);
+  std::string traced_string_expression();
+  int32_t traced_number_expression();
 
   Run& run_;
   const CommandTable& table_;

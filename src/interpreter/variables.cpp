@@ -33,6 +33,9 @@ int Interpreter::create_variable(std::string_view name, bool is_string) {
     blank_current_window(run_);
     run_error(run_, 0x10A, "RUNTIME: Too many variables.");
   }
+  if (command_trace != nullptr && name.size() > static_cast<size_t>(MAX_NAME)) {
+    trace_note("variable name '" + std::string(name) + "' cut to '" + std::string(cut_name(name)) + "'");
+  }
   auto v = std::make_unique<Variable>();
   v->is_string = is_string;
   v->name = std::string(cut_name(name));

@@ -45,6 +45,10 @@ inline constexpr int DISK_FULL = 39;  // reported by the fault injector for writ
 inline constexpr int FILE_EXISTS = 80;
 }  // namespace doserr
 
+// The largest file a drive holds: 2 GiB - 1 bytes. A write past it fails
+// as on a full disk.
+inline constexpr int64_t MAX_FILE_SIZE = 0x7FFFFFFF;
+
 // File attributes.
 namespace dosattr {
 inline constexpr uint8_t READ_ONLY = 0x01;
@@ -221,8 +225,10 @@ class Dos {
   int get_attr(const std::string& path, uint16_t& attr) const;
   int set_attr(const std::string& path, uint16_t attr);
   // Puts the complete file `from` in the place of `to` at once (the host's
-  // atomic rename), replacing it. Internal service for rewriting INI and
-  // start-up files; no script command reaches it.
+  // atomic rename), replacing it; the new file keeps the replaced one's
+  // permission bits, owner, group and DOS attributes (a new target gets
+  // none of `from`'s). A read-only target is refused. Internal service for
+  // the file commands' write-beside-and-rename; no script reaches it.
   int replace(const std::string& from, const std::string& to);
   // Same host file? (a copy onto its own source must fail)
   bool same_file(const std::string& a, const std::string& b) const;

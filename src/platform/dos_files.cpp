@@ -108,6 +108,12 @@ int Dos::write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& wr
   impl_->sync_peers(handle, true);
   f->changed = true;
   if (count == 0) return f->cache.truncate_here();
+  // A file of the DOS of the time ends at 2 GiB - 1: what does not fit is
+  // refused as a full disk refuses it, with fewer bytes written.
+  int64_t at = 0;
+  f->cache.seek(0, SEEK_CUR, at);
+  if (at >= MAX_FILE_SIZE) return doserr::DISK_FULL;
+  if (at + count > MAX_FILE_SIZE) count = static_cast<uint16_t>(MAX_FILE_SIZE - at);
   size_t n = 0;
   const int rc = f->cache.write(buffer, count, n);
   written = static_cast<uint16_t>(n);
@@ -266,6 +272,7 @@ int Dos::replace(const std::string& from, const std::string& to) {
       return doserr::ACCESS_DENIED;
   }
   if (ef.in_read_only || et.in_read_only) return d.read_only_error(0);
+  hostfs::take_identity(ef.node.get(), et.exists && !et.link ? &et.st : nullptr, et.node.get());
   if (::renameat(ef.dir.get(), ef.name.c_str(), et.dir.get(), et.name.c_str()) == 0) {
     d.indexes.removed(ef.dir.get(), ef.name);
     if (!et.exists) d.indexes.added(et.dir.get(), et.name);

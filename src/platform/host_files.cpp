@@ -85,6 +85,21 @@ void store_bits(int node, uint8_t bits) {
   setxattr(path.c_str(), ATTR_NAME, &value, 1, 0);
 }
 
+void take_identity(int node, const struct stat* old_st, int old_node) {
+  if (old_st == nullptr) {
+    store_bits(node, 0);
+    return;
+  }
+  const std::string path = fd_path(node);
+  // Owner first: a change of owner may clear permission bits.
+  if (chown(path.c_str(), old_st->st_uid, old_st->st_gid) != 0) {
+    const int ignored = chown(path.c_str(), static_cast<uid_t>(-1), old_st->st_gid);
+    (void)ignored;  // another user's file: this user's new file stays this user's
+  }
+  chmod(path.c_str(), old_st->st_mode & 07777);
+  store_bits(node, stored_bits(old_node));
+}
+
 uint8_t dos_attributes(int node, const struct stat& st) { return attribute_bits(stored_bits(node), st); }
 
 uint8_t dos_attributes_at(int dir, const std::string& name, const struct stat& st) {

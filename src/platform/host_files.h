@@ -48,6 +48,12 @@ uint8_t stored_bits(int node);
 // system without extended attributes silently keeps nothing.
 void store_bits(int node, uint8_t bits);
 
+// Gives the file open on `node` the identity of the file it is about to
+// replace (`old_st`, open on `old_node`): the permission bits, owner and
+// group (as far as this user may set them) and the stored DOS bits; no
+// stored bits when there is no old file (`old_st` null).
+void take_identity(int node, const struct stat* old_st, int old_node);
+
 // The DOS attribute byte of the file open on `node`, or of the entry `name`
 // of the folder open on `dir` (never following a link).
 uint8_t dos_attributes(int node, const struct stat& st);

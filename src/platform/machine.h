@@ -66,6 +66,11 @@ class FrontEnd {
   // line prefix included, line breaks as blanks). The host writes it to
   // standard error as one line (the terminal after restoring itself).
   virtual void fatal_error(Machine& /*m*/, const std::string& /*message*/) {}
+  // The program works through a long command without drawing or waiting
+  // (a copy between its blocks; must stay cheap). The terminal looks at
+  // its input now and then, so a stop asked for there (Ctrl-\) is seen;
+  // it may end the run by throwing.
+  virtual void busy(Machine& /*m*/) {}
   // A message of the host for standard error (UTF-8, one line without the
   // program's name and line end): why a run waits, why a host output file
   // failed. Headless it is written at once; the terminal writes it after

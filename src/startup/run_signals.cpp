@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "platform/program_exit.h"
+#include "startup/run.h"
+
 namespace dosinst {
 
 namespace {
@@ -48,5 +51,11 @@ RunSignals::~RunSignals() {
 }
 
 const volatile std::sig_atomic_t* RunSignals::note() const { return &noted_signal; }
+
+void end_if_stopped(Run& run) {
+  const volatile std::sig_atomic_t* note = run.interp.stop_signal;
+  if (note != nullptr && *note != 0) throw ProgramExit{128 + *note};
+  if (FrontEnd* front = run.machine.front_end()) front->busy(run.machine);
+}
 
 }  // namespace dosinst

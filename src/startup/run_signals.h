@@ -1,6 +1,7 @@
 // Terminating signals during a run. SIGINT, SIGTERM and SIGHUP are only
-// noted: the command loop looks at the note before every command and the
-// wait for a program after every wait, and end the run with 128 + the
+// noted: the command loop looks at the note before every command, copy and
+// extract between their blocks, and the wait for a program after every
+// wait, and end the run with 128 + the
 // signal, so the termination steps still close the script's files and no
 // file is left half-written. Without this a script caught in a loop would
 // never end on SIGTERM in a terminal (whose front end notices signals only
@@ -16,6 +17,15 @@
 #include <csignal>
 
 namespace dosinst {
+
+struct Run;
+
+// Between the blocks of a long command (copy, extract): ends the run with
+// 128 + N when a terminating signal has been noted, and lets the front end
+// look at its input, which may end the run too (Ctrl-\ in the terminal).
+// The run ends by an exception, so the command's own clean-up (removing
+// its partial target) runs as it unwinds, and no label runs.
+void end_if_stopped(Run& run);
 
 class RunSignals {
  public:

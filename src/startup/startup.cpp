@@ -1,8 +1,10 @@
 #include "startup/startup.h"
 
+#include <memory>
 #include <new>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/run_error.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "startup/linked_file.h"
@@ -186,15 +188,28 @@ void start_up(Run& run, const std::vector<std::string>& args) {
   run_loaded_script(run, load_script_source(run, self_script, o));
 }
 
-// Runs `body` between the initialisation and the termination steps and
-// turns every way of ending into an exit code.
+// An allocation that failed anywhere in a command ends the run as a
+// run-time error (what it was doing has unwound and given its memory back).
+int end_out_of_heap(Run& run) {
+  try {
+    run_error(run, ERR_NEAR_LINE | 20, "RUNTIME: out of heap");
+  } catch (const ProgramExit& e) {
+    return e.code;
+  } catch (const KeysExhausted&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return 20;
+}
+
 // The one standard-error line of a run whose key script ran out while the
 // installer waited for input; the front end writes it.
 void report_keys_ran_out(Run& run) {
-  const std::string line = "the key script ran out while the installer waited for input";
+  const std::string line = error_place(run) + "the key script ran out while the installer waited for input";
   if (FrontEnd* front = run.machine.front_end()) front->notice(line);
 }
 
+// Runs `body` between the initialisation and the termination steps and
+// turns every way of ending into an exit code.
 template <typename Body>
 int run_with_hooks(Machine& machine, const CommandTable& table, const RunSettings& settings, Body body) {
   RunSignals signals;
@@ -206,6 +221,11 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   run.forced_key = settings.scramble_key;
   run.interp.max_steps = settings.max_steps;
   run.dialogs.dos_runner = settings.dos_runner;
+  std::unique_ptr<CommandTrace> command_trace;
+  if (settings.command_trace != nullptr) {
+    command_trace = std::make_unique<CommandTrace>(*settings.command_trace);
+    run.interp.command_trace = command_trace.get();
+  }
   struct Attachment {
     const std::function<void(const Run*)>& attach;
     Attachment(const std::function<void(const Run*)>& a, const Run& r) : attach(a) { if (attach) attach(&r); }
@@ -220,7 +240,10 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   } catch (const KeysExhausted&) {
     code = EXIT_KEYS_EXHAUSTED;
     report_keys_ran_out(run);
+  } catch (const std::bad_alloc&) {
+    code = end_out_of_heap(run);
   }
+  if (command_trace) command_trace->end_run(code);
   try {
     terminate(run, table);
   } catch (const ProgramExit&) {

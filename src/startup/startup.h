@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct RunSettings {
   // One-line copy of a fatal run-time error, UTF-8 without line end
   // ("dosinst: Zeile 3: RUNTIME: ..."), for standard error.
   std::function<void(const std::string&)> error_line;
+  // The command trace of --trace (one line per command executed); null:
+  // none.
+  std::ostream* command_trace = nullptr;
   // --scramble-key: the pair every scrambled record is read with; unset:
   // our own pair when it fits, else the one recovered from the record.
   std::optional<scramble::KeyPair> scramble_key;

@@ -167,7 +167,9 @@ TEST(Extract, EveryFailureInItsOrder) {
     std::string script;
     int exit_code;
     std::string error;
-    bool file_left;  // M.TXT exists afterwards
+    // M.TXT exists afterwards: only a member whose data were all written
+    // is put in place, before its CRC is judged.
+    bool file_left;
   };
   const std::string plain = "let ExEcho& = 0\nextract \"T.AR\" \"C:\\\"\nquit\n";
   const std::vector<Case> cases = {
@@ -175,15 +177,15 @@ TEST(Extract, EveryFailureInItsOrder) {
        "dosinst: C:\\INSTALL.SCR:1: Zeile 2: Extract requires a minimum of 2 parameters", false},
       {"header sum", bad_sum, plain, 10, "dosinst: C:\\INSTALL.SCR:2: UNPACK: T.AR header sum error", false},
       {"unknown method", with([](MemberSpec& m) { m.method = '6'; }), plain, 10, "dosinst: C:\\INSTALL.SCR:2: UNPACK: Unknown method 54",
-       true},
+       false},
       {"stored data cut short", archive_of({stored("M.TXT", good_data)}).substr(0, 40), plain, 10,
-       "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: Can't read file", true},
+       "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: Can't read file", false},
       {"extended header past the data", with([](MemberSpec& m) { m.extensions = {"\x01xyz"}; m.data.clear(); }), plain,
-       10, "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: Can't read file", true},
+       10, "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: Can't read file", false},
       {"crc", with([](MemberSpec& m) { m.crc ^= 1; }), plain, 10,
        "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: T.AR has CRC error", true},
       {"bad table", with([&](MemberSpec& m) { m.method = '5'; m.data = bad_stream; }), plain, 20,
-       "dosinst: C:\\INSTALL.SCR:2: Bad table", true},
+       "dosinst: C:\\INSTALL.SCR:2: Bad table", false},
       {"cannot create", archive_of({stored("M.TXT", good_data)}),
        "let ExEcho& = 0\nextract \"T.AR\" \"C:\\NODIR\"\nquit\n", 10,
        "dosinst: C:\\INSTALL.SCR:2: N\xC3\xA4he Zeile 3: UNPACK: Can't create C:\\NODIR\\M.TXT", false},
@@ -251,7 +253,7 @@ TEST(Extract, ChunksOf8192ShowTheirPercentage) {
     c.put("T.AR", archive_of({stored("BIG.DAT", data)}));
     c.put("OUT/.keep", "");
     test::InProcessOptions o;
-    o.faults.push_back(DosFault{DosOp::write, "BIG.DAT", doserr::DISK_FULL, chunk, -1});
+    o.faults.push_back(DosFault{DosOp::write, "OUT\\$EX", doserr::DISK_FULL, chunk, -1});
     auto r = run_script(c, "extract \"T.AR\" \"C:\\OUT\"\nquit\n", o);
     EXPECT_EQ(r.exit_code, 20) << chunk;
     EXPECT_EQ(r.error_line, "dosinst: C:\\INSTALL.SCR:1: UNPACK: Unable to write");

@@ -57,7 +57,8 @@ TEST(KeyDelivery, ARunOutScriptEndsWithTheWaitingDialogDrawn) {
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_TRUE(screen_has(r, "Bitte warten"));
   EXPECT_TRUE(screen_has(r, "[\xE2\x96\xA0]")) << "the close box [■] is drawn";
-  EXPECT_EQ(r.err, "dosinst: the key script ran out while the installer waited for input\n");
+  // It names the script and the file's own line of the command that waited.
+  EXPECT_EQ(r.err, "dosinst: C:\\INSTALL.SCR:2: the key script ran out while the installer waited for input\n");
 }
 
 // A run-time error's box waiting when the script has run out is closed as
@@ -97,7 +98,7 @@ TEST(KeyDelivery, ExpectLetsTheRunGoOnOnlyWhenTheScreenHoldsTheText) {
        "keys.txt:3: expected \"Frage\" on the screen\n"},
       {"a text over two rows is not within one row", "expect \"Frage Gr\" \"j\"", 5, ":1: expected \"Frage Gr\""},
       {"an expect as the last entry, met", "expect \"Frage\"", 3,
-       "dosinst: the key script ran out while the installer waited for input\n"},
+       "dosinst: C:\\INSTALL.SCR:1: the key script ran out while the installer waited for input\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

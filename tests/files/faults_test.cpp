@@ -1,6 +1,6 @@
 // What is left on the disk when a write, a create, a close or a rename
-// fails half-way: nothing may be lost or cut except a failed copy's own
-// target.
+// fails half-way: nothing may be lost or cut, not even a failed copy's
+// former target, and no temporary file is left behind.
 #include <gtest/gtest.h>
 
 #include "files_fixture.h"
@@ -13,21 +13,22 @@ const char* const ERR_COPY = ":ErrCopy\nfilewrite 4 \"ErrCopy \" + _p1\nreturn\n
 struct CopyFault {
   const char* what;
   DosFault fault;
-  bool target_existed;  // a former target stays only when it was never opened
 };
 
 TEST(CopyFaults, FailedCopyLeavesNoPartialTargetAndKeepsTheSource) {
   const std::string source(10000, 's');
   const CopyFault cases[] = {
-      {"disk full on the second block", {DosOp::write, "DEST", doserr::DISK_FULL, 1, -1}, false},
-      {"disk full on the first block", {DosOp::write, "DEST", doserr::DISK_FULL, 0, -1}, false},
-      {"close cannot write the cache", {DosOp::close, "DEST", doserr::DISK_FULL, 0, -1}, false},
-      {"short read of the source", {DosOp::read, "SRC", doserr::READ_FAULT, 1, -1}, false},
-      {"source gone between search and open", {DosOp::open, "SRC\\A.TXT", doserr::FILE_NOT_FOUND, 0, -1}, true},
-      {"target cannot be created", {DosOp::create, "DEST", doserr::ACCESS_DENIED, 0, -1}, true},
+      {"disk full on the second block", {DosOp::write, "DEST", doserr::DISK_FULL, 1, -1}},
+      {"disk full on the first block", {DosOp::write, "DEST", doserr::DISK_FULL, 0, -1}},
+      {"close cannot write the cache", {DosOp::close, "DEST", doserr::DISK_FULL, 0, -1}},
+      {"short read of the source", {DosOp::read, "SRC", doserr::READ_FAULT, 1, -1}},
+      {"source gone between search and open", {DosOp::open, "SRC\\A.TXT", doserr::FILE_NOT_FOUND, 0, -1}},
+      {"target cannot be created", {DosOp::create, "DEST", doserr::ACCESS_DENIED, 0, -1}},
+      {"the new file cannot take the target's place", {DosOp::replace, "DEST", doserr::ACCESS_DENIED, 0, -1}},
   };
   for (const CopyFault& c : cases) {
     for (bool old_target : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (old_target ? " (old target)" : ""));
       FilesWorld w;
       w.c.write("SRC/A.TXT", source);
       w.c.write("SRC/B.TXT", "b");
@@ -38,14 +39,16 @@ TEST(CopyFaults, FailedCopyLeavesNoPartialTargetAndKeepsTheSource) {
       w.dos().inject_fault(f);
       const ScriptOutcome r =
           w.run("fileopen 4 \"C:\\LOG.TXT\"\ncopy \"C:\\SRC\\*.*\" \"C:\\DEST\\\"\nquit\n" + std::string(ERR_COPY));
-      EXPECT_EQ(r.code, 0) << c.what << r.error;
-      EXPECT_EQ(w.c.read("SRC/A.TXT"), source) << c.what;
-      EXPECT_EQ(w.c.read("LOG.TXT"), "ErrCopy C:\\SRC\\A.TXT\r\n") << c.what;
-      EXPECT_EQ(w.c.read("DEST/B.TXT"), "b") << c.what;  // the next file still copies
-      if (old_target && c.target_existed)
-        EXPECT_EQ(w.c.read("DEST/A.TXT"), "old") << c.what;
+      EXPECT_EQ(r.code, 0) << r.error;
+      EXPECT_EQ(w.c.read("SRC/A.TXT"), source);
+      EXPECT_EQ(w.c.read("LOG.TXT"), "ErrCopy C:\\SRC\\A.TXT\r\n");
+      EXPECT_EQ(w.c.read("DEST/B.TXT"), "b");  // the next file still copies
+      // A former target stays as it was; no partial file, no temporary one.
+      if (old_target)
+        EXPECT_EQ(w.c.read("DEST/A.TXT"), "old");
       else
-        EXPECT_FALSE(w.c.exists("DEST/A.TXT")) << c.what << (old_target ? " (old target)" : "");
+        EXPECT_FALSE(w.c.exists("DEST/A.TXT"));
+      EXPECT_EQ(w.c.entries("DEST"), old_target ? 2 : 1);
     }
   }
 }
@@ -70,10 +73,10 @@ struct RewriteFault {
 TEST(IniFaults, FailedRewriteLeavesTheIniFileWhole) {
   const std::string ini = "[A]\r\nX=1\r\n" + std::string(20000, ';') + "\r\n[B]\r\nY=2\r\n";
   const RewriteFault cases[] = {
-      {"disk full", {DosOp::write, "$$INI$$", doserr::DISK_FULL, 0, -1}},
-      {"disk full later", {DosOp::write, "$$INI$$", doserr::DISK_FULL, 1, -1}},
-      {"close fails", {DosOp::close, "$$INI$$", doserr::DISK_FULL, 0, -1}},
-      {"no temporary file", {DosOp::create, "$$INI$$", doserr::ACCESS_DENIED, 0, -1}},
+      {"disk full", {DosOp::write, "$IN", doserr::DISK_FULL, 0, -1}},
+      {"disk full later", {DosOp::write, "$IN", doserr::DISK_FULL, 1, -1}},
+      {"close fails", {DosOp::close, "$IN", doserr::DISK_FULL, 0, -1}},
+      {"no temporary file", {DosOp::create, "$IN", doserr::ACCESS_DENIED, 0, -1}},
       {"replace fails", {DosOp::replace, "", doserr::ACCESS_DENIED, 0, -1}},
       {"INI cannot be opened", {DosOp::open, "SETUP.INI", doserr::ACCESS_DENIED, 0, -1}},
       {"INI read fails", {DosOp::read, "SETUP.INI", doserr::READ_FAULT, 1, -1}},
@@ -94,7 +97,7 @@ TEST(StartupFaults, FailedModcloseLeavesTheFileWhole) {
   const RewriteFault cases[] = {
       {"disk full", {DosOp::write, "", doserr::DISK_FULL, 0, -1}},
       {"disk full later", {DosOp::write, "", doserr::DISK_FULL, 1, -1}},
-      {"close fails", {DosOp::close, "$$MOD$$", doserr::DISK_FULL, 0, -1}},
+      {"close fails", {DosOp::close, "$MD", doserr::DISK_FULL, 0, -1}},
       {"no new file", {DosOp::create, "", doserr::ACCESS_DENIED, 0, -1}},
       {"replace fails", {DosOp::replace, "", doserr::ACCESS_DENIED, 0, -1}},
       {"modopen cannot read it", {DosOp::open, "AUTOEXEC", doserr::ACCESS_DENIED, 0, -1}},

@@ -1,5 +1,8 @@
 #include "files_fixture.h"
 
+#include "files/file_lock.h"
+#include "files/replacement.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +74,14 @@ int HostFolder::entries(const std::string& relative) const {
     ++n;
   }
   return n;
+}
+
+bool HostFolder::has_leftovers(const std::string& relative) const {
+  for (auto& e : fs::directory_iterator(fs::path(path_) / relative)) {
+    const std::string name = e.path().filename().string();
+    if (is_temp_name(name) || name.find(FileLock::SUFFIX) != std::string::npos) return true;
+  }
+  return false;
 }
 
 FilesWorld::FilesWorld() {

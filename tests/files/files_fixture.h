@@ -32,6 +32,9 @@ class HostFolder {
   void mkdir(const std::string& relative) const;
   // Number of entries directly in the folder (or a subfolder).
   int entries(const std::string& relative = "") const;
+  // Whether a temporary file of a rewrite or a lock file lies in the
+  // folder (or a subfolder), left behind.
+  bool has_leftovers(const std::string& relative = "") const;
 
  private:
   std::string path_;

@@ -91,7 +91,7 @@ TEST(IniWrite, Rewrites) {
     const ScriptOutcome r = w.run(c.command + "\nquit\n");
     EXPECT_EQ(r.code, 0) << r.error;
     EXPECT_EQ(w.c.read("SETUP.INI"), c.after) << c.command << " on " << c.before;
-    EXPECT_FALSE(w.c.exists("$$INI$$.TMP"));
+    EXPECT_FALSE(w.c.has_leftovers());
   }
 }
 
@@ -104,7 +104,7 @@ iniwrite "D:\CFG\APP" "A" "Y" iniread("D:\CFG\APP", "A", "X") + "3")");
   EXPECT_EQ(log, "2\r\n");
   EXPECT_EQ(w.d.read("CFG/APP.INI"), "[A]\r\nX=2\r\nY=23\r\n");
   EXPECT_EQ(w.d.entries("CFG"), 1);
-  EXPECT_FALSE(w.c.exists("$$INI$$.TMP"));
+  EXPECT_FALSE(w.c.has_leftovers());
 }
 
 TEST(IniWrite, ValueIsCutTo127Characters) {

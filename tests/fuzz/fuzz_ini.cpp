@@ -146,7 +146,7 @@ std::string ini_name(const Operation& op) { return op.file == "C:\\U" ? "U.INI" 
 void check_write(Dos& dos, HeldIniFile& held, const Operation& op, const std::string& before, bool ok) {
   const fuzz::Sandbox& box = sandbox();
   const std::string after = box.get(ini_name(op));
-  require(!box.exists("$$INI$$.TMP"), "the temporary file was left behind");
+  require(!box.has_leftovers(), "a temporary file was left behind");
   if (!ok) {
     require(after == before, "a failed write changed the INI file");
     return;

@@ -11,6 +11,9 @@
 
 #include "platform/machine.h"
 
+#include "files/file_lock.h"
+#include "files/replacement.h"
+
 namespace dosinst::fuzz {
 
 class Sandbox {
@@ -38,6 +41,16 @@ class Sandbox {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(path_ + "/" + name); }
+  // Whether a temporary file of a rewrite or a lock file is left in the
+  // folder.
+  bool has_leftovers() const {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(path_, ec)) {
+      const std::string name = e.path().filename().string();
+      if (is_temp_name(name) || name.find(FileLock::SUFFIX) != std::string::npos) return true;
+    }
+    return false;
+  }
   std::string get(const std::string& name) const {
     std::ifstream in(path_ + "/" + name, std::ios::binary);
     std::ostringstream s;

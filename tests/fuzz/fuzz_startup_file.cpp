@@ -117,7 +117,7 @@ void check_save(Dos& dos, StartupFileBuffer& edit, FuzzedDataProvider& in) {
   const bool was_modified = edit.modified;
   const bool ok = save_startup_file(dos, edit);
   dos.clear_faults();
-  require(!box.exists("$$MOD$$.TMP"), "the temporary file was left behind");
+  require(!box.has_leftovers(), "a temporary file was left behind");
   const std::string after = box.get("A.BAT");
   if (!was_modified || !ok) {
     require(after == before && box.exists("A.BAT") == existed, "a save that wrote nothing changed the file");

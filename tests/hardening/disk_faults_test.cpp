@@ -62,11 +62,11 @@ struct FaultCase {
 
 TEST(DiskFaults, CommandsEndAsDefinedAndLeaveNoBrokenFile) {
   const FaultCase cases[] = {
-      {"copy on a full disk: the error label runs, the cut target is removed",
+      {"copy on a full disk: the error label runs, no partial target is left",
        {{"SRC/A.DAT", BIG}, {"SRC/B.DAT", "b"}, {"DST/.keep", ""}},
        {},
        with_command("copy \"C:\\SRC\\*.*\" \"C:\\DST\\\""),
-       {DosFault{DosOp::write, "DST\\A.DAT", doserr::DISK_FULL, 0, -1}},
+       {DosFault{DosOp::write, "DST\\$CP", doserr::DISK_FULL, 0, 1}},
        0,
        "",
        {{"DST/A.DAT", std::nullopt},
@@ -77,7 +77,7 @@ TEST(DiskFaults, CommandsEndAsDefinedAndLeaveNoBrokenFile) {
        {{"SRC/A.DAT", BIG}, {"DST/.keep", ""}},
        {},
        "copy \"C:\\SRC\\A.DAT\" \"C:\\DST\\\"\nquit\n",
-       {DosFault{DosOp::write, "DST\\A.DAT", doserr::DISK_FULL, 0, -1}},
+       {DosFault{DosOp::write, "DST\\$CP", doserr::DISK_FULL, 0, -1}},
        10,
        "Can't copy C:\\SRC\\A.DAT to C:\\DST\\A.DAT",
        {{"DST/A.DAT", std::nullopt}, {"SRC/A.DAT", BIG}}},
@@ -85,7 +85,7 @@ TEST(DiskFaults, CommandsEndAsDefinedAndLeaveNoBrokenFile) {
        {{"SRC/A.DAT", "klein"}, {"DST/.keep", ""}},
        {},
        with_command("copy \"C:\\SRC\\A.DAT\" \"C:\\DST\\\""),
-       {DosFault{DosOp::close, "DST\\A.DAT", doserr::DISK_FULL, 0, -1}},
+       {DosFault{DosOp::close, "DST\\$CP", doserr::DISK_FULL, 0, -1}},
        0,
        "",
        {{"DST/A.DAT", std::nullopt}, {"LOG.TXT", "C:\\SRC\\A.DAT>C:\\DST\\A.DAT \r\n"}}},
@@ -109,10 +109,10 @@ TEST(DiskFaults, CommandsEndAsDefinedAndLeaveNoBrokenFile) {
        {{"SETUP.INI", INI}},
        {},
        "iniwrite \"C:\\SETUP\" \"Sound\" \"Port\" \"220\"\nquit\n",
-       {DosFault{DosOp::write, "$$INI$$", doserr::DISK_FULL, 0, -1}},
+       {DosFault{DosOp::write, "$IN", doserr::DISK_FULL, 0, -1}},
        0,
        "",
-       {{"SETUP.INI", INI}, {"$$INI$$.TMP", std::nullopt}}},
+       {{"SETUP.INI", INI}}},
       {"iniwrite whose new file cannot take the old one's place",
        {{"SETUP.INI", INI}},
        {},
@@ -120,7 +120,7 @@ TEST(DiskFaults, CommandsEndAsDefinedAndLeaveNoBrokenFile) {
        {DosFault{DosOp::replace, "", doserr::ACCESS_DENIED, 0, -1}},
        0,
        "",
-       {{"SETUP.INI", INI}, {"$$INI$$.TMP", std::nullopt}}},
+       {{"SETUP.INI", INI}}},
       {"iniwrite on a read-only INI file",
        {{"SETUP.INI", INI}},
        {"SETUP.INI"},
@@ -128,23 +128,23 @@ TEST(DiskFaults, CommandsEndAsDefinedAndLeaveNoBrokenFile) {
        {},
        0,
        "",
-       {{"SETUP.INI", INI}, {"$$INI$$.TMP", std::nullopt}}},
+       {{"SETUP.INI", INI}}},
       {"modclose on a full disk leaves the start-up file",
        {{"AUTOEXEC.BAT", AUTOEXEC}},
        {},
        "modopen \"C:\\AUTOEXEC.BAT\"\nmodpath \"C:\\GAME\"\nmodclose\nquit\n",
-       {DosFault{DosOp::write, "$$MOD$$", doserr::DISK_FULL, 0, -1}},
+       {DosFault{DosOp::write, "$MD", doserr::DISK_FULL, 0, -1}},
        0,
        "",
-       {{"AUTOEXEC.BAT", AUTOEXEC}, {"$$MOD$$.TMP", std::nullopt}}},
+       {{"AUTOEXEC.BAT", AUTOEXEC}}},
       {"modclose whose cached data fails at the close",
        {{"AUTOEXEC.BAT", AUTOEXEC}},
        {},
        "modopen \"C:\\AUTOEXEC.BAT\"\nmodpath \"C:\\GAME\"\nmodclose\nquit\n",
-       {DosFault{DosOp::close, "$$MOD$$", doserr::DISK_FULL, 0, -1}},
+       {DosFault{DosOp::close, "$MD", doserr::DISK_FULL, 0, -1}},
        0,
        "",
-       {{"AUTOEXEC.BAT", AUTOEXEC}, {"$$MOD$$.TMP", std::nullopt}}},
+       {{"AUTOEXEC.BAT", AUTOEXEC}}},
       {"modclose on a read-only start-up file",
        {{"AUTOEXEC.BAT", AUTOEXEC}},
        {"AUTOEXEC.BAT"},
@@ -152,7 +152,7 @@ TEST(DiskFaults, CommandsEndAsDefinedAndLeaveNoBrokenFile) {
        {},
        0,
        "",
-       {{"AUTOEXEC.BAT", AUTOEXEC}, {"$$MOD$$.TMP", std::nullopt}}},
+       {{"AUTOEXEC.BAT", AUTOEXEC}}},
       {"modclose after a sound edit writes it",
        {{"AUTOEXEC.BAT", AUTOEXEC}},
        {},
@@ -160,7 +160,7 @@ TEST(DiskFaults, CommandsEndAsDefinedAndLeaveNoBrokenFile) {
        {},
        0,
        "",
-       {{"AUTOEXEC.BAT", AUTOEXEC + "SET PATH=%PATH%;C:\\GAME\r\n"}, {"$$MOD$$.TMP", std::nullopt}}},
+       {{"AUTOEXEC.BAT", AUTOEXEC + "SET PATH=%PATH%;C:\\GAME\r\n"}}},
       {"a numbered file on a full disk fails at its close, the run goes on",
        {},
        {},
@@ -232,6 +232,11 @@ TEST(DiskFaults, CommandsEndAsDefinedAndLeaveNoBrokenFile) {
       }
     }
     EXPECT_TRUE(fs::is_empty(read_only_drive.path()));
+    // Neither a temporary file nor a lock file is left behind.
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_FALSE(name[0] == '$' || name.find(".dosinst-lock") != std::string::npos) << name;
+    }
   }
 }
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "files/file_lock.h"
+#include "files/replacement.h"
 #include "support/headless_run.h"
 #include "support/tmux_pane.h"
 
@@ -48,8 +50,10 @@ void expect_files_whole(const TempDir& dir) {
   EXPECT_EQ(dir.read("OUT.TXT"), "vorher\r\n");
   EXPECT_EQ(dir.read("SETUP.INI"), "[Sound]\r\nPort=220\r\n\r\n[Disk]\r\nA=1\r\n");
   EXPECT_EQ(dir.read("AUTOEXEC.BAT"), "@ECHO OFF\r\nFILES=40\r\n");
-  EXPECT_FALSE(dir.exists("$$INI$$.TMP"));
-  EXPECT_FALSE(dir.exists("$$MOD$$.TMP"));
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(is_temp_name(name) || name.find(FileLock::SUFFIX) != std::string::npos) << name << " was left";
+  }
 }
 
 void prepare_files(const TempDir& dir) {

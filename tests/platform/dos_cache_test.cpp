@@ -4,6 +4,9 @@
 // close at the latest.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include <string>
 
 #include "dos_fixture.h"
@@ -323,9 +326,11 @@ TEST(DosCache, ACopyWhoseDataCannotReachTheDiskFailsAndLeavesNoTarget) {
   for (int skip : {0, 2, 4}) {  // the first, a middle and the last block of the copy
     DosFixture f;
     f.c.write("SRC.DAT", source);
-    f.dos->inject_fault({DosOp::disk_write, "DST", doserr::DISK_FULL, skip, -1});
+    // The copy's data go into its temporary file ("$CP....TMP").
+    f.dos->inject_fault({DosOp::disk_write, "$CP", doserr::DISK_FULL, skip, -1});
     EXPECT_FALSE(copy_file(*f.dos, nullptr, "C:\\SRC.DAT", "C:\\DST.DAT")) << skip;
     EXPECT_FALSE(f.c.exists("DST.DAT")) << skip;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.c.path()), {}), 1) << "a temporary file was left";
     EXPECT_EQ(f.c.read("SRC.DAT"), source) << skip;
   }
   DosFixture f;

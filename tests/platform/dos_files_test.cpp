@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "dos_fixture.h"
 
@@ -210,6 +212,33 @@ TEST(DosFiles, InjectedFaultsFailTheChosenCalls) {
     EXPECT_EQ(f.dos->write(h, "cd", 2, n), c.expected_second) << c.name;
     f.dos->close(h);
   }
+}
+
+// A file ends at 2 GiB - 1 bytes (a sparse host file stands in for a big
+// one): a write across the limit writes what fits, as on a full disk, and
+// a write at the limit or beyond it fails as a full disk.
+TEST(DosFiles, AFileCannotGrowPastTwoGibibytesLessOne) {
+  DosFixture f;
+  const std::string host = f.c.write("BIG.DAT", "");
+  ASSERT_EQ(truncate(host.c_str(), MAX_FILE_SIZE - 4), 0);
+  uint16_t h = 0, n = 0;
+  uint32_t pos = 0;
+  ASSERT_EQ(f.dos->open("C:\\BIG.DAT", 2, h), 0);
+  ASSERT_EQ(f.dos->seek(h, 0, 2, pos), 0);
+  EXPECT_EQ(f.dos->write(h, "abcdefgh", 8, n), 0);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(f.dos->write(h, "x", 1, n), doserr::DISK_FULL);
+  EXPECT_EQ(n, 0);
+  ASSERT_EQ(f.dos->seek(h, 16, 0, pos), 0);
+  EXPECT_EQ(f.dos->write(h, "inside", 6, n), 0);  // below the limit all is well
+  EXPECT_EQ(n, 6);
+  ASSERT_EQ(f.dos->seek(h, 0x7FFFFFFF, 0, pos), 0);
+  ASSERT_EQ(f.dos->seek(h, 10, 1, pos), 0);
+  EXPECT_EQ(f.dos->write(h, "x", 1, n), doserr::DISK_FULL);
+  EXPECT_EQ(f.dos->close(h), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(host.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, MAX_FILE_SIZE);
 }
 
 TEST(DosFiles, InjectedFaultsCoverOpenCloseAndDirectoryCalls) {

@@ -143,7 +143,91 @@ TEST(ArchiveTool, ErrorsAndExitCodes) {
       {"x GOOD.AR A.TXT", 1, "A.TXT: exists and is not a directory"},
       {"x GOOD.AR A.TXT/SUB", 1, "A.TXT/SUB: cannot create the directory"},
       {"t GOOD.AR", 0, "A.TXT: OK"},
+      {"a -j0 NEW.AR A.TXT", 2, "-j0: the thread count must be 1 to 256"},
+      {"a -j257 NEW.AR A.TXT", 2, "the thread count must be 1 to 256"},
+      {"a -jx NEW.AR A.TXT", 2, "the thread count must be 1 to 256"},
   });
+}
+
+// Members are encoded on several threads, each on its own: the archive is
+// the same byte for byte whatever the thread count, with many members of
+// every kind and with fewer members than threads.
+TEST(ArchiveTool, SameArchiveForEveryThreadCount) {
+  test::ScratchDir dir;
+  fs::path d = dir.path();
+  std::string many, few = " SMALL.TXT BIG.TXT";
+  for (int copy = 0; copy < 4; ++copy) {
+    for (const test::Sample& s : test::samples()) {
+      const std::string name = std::string(s.name).substr(0, 6) + std::to_string(copy);
+      test::spit(d / name, s.data + std::string(static_cast<size_t>(copy) * 1000, static_cast<char>('a' + copy)));
+      many += " " + name;
+    }
+  }
+  test::spit(d / "SMALL.TXT", "tiny");
+  test::spit(d / "BIG.TXT", test::pseudo_random(20000, 9) + std::string(300000, 'z'));
+  for (const std::string& set : {many, few}) {
+    std::string first;
+    for (const char* threads : {"-j1", "-j2", "-j3", "-j8", "-j64"}) {
+      const std::string archive = std::string("T") + threads + ".AR";
+      auto r = run_shell("cd " + quoted(d.string()) + " && " + tool("a " + std::string(threads) + " " + archive + set));
+      ASSERT_EQ(r.exit_code, 0) << threads << ": " << r.output;
+      const std::string bytes = test::slurp(d / archive);
+      if (first.empty()) first = bytes;
+      EXPECT_TRUE(bytes == first) << threads << " differs from -j1";
+      fs::remove(d / archive);
+    }
+    // The added names come out in the order given.
+    auto r = run_shell("cd " + quoted(d.string()) + " && " + tool("a -j4 ORDER.AR" + set));
+    std::string expected;
+    for (size_t at = 1; at < set.size();) {
+      const size_t end = std::min(set.find(' ', at), set.size());
+      expected += "added " + set.substr(at, end - at) + "\n";
+      at = end + 1;
+    }
+    EXPECT_EQ(r.output, expected);
+  }
+}
+
+// Data that cannot get smaller is stored; the same bytes at the start of a
+// member that compresses well do not keep the member from being packed.
+TEST(ArchiveTool, IncompressibleDataIsStored) {
+  test::ScratchDir dir;
+  fs::path d = dir.path();
+  test::spit(d / "NOISE.BIN", test::pseudo_random(300000, 3));
+  test::spit(d / "MIXED.BIN", test::pseudo_random(70000, 3) + std::string(400000, '\0'));
+  auto r = run_shell("cd " + quoted(d.string()) + " && " + tool("a A.AR NOISE.BIN MIXED.BIN") + " && " + tool("l A.AR") +
+                     " && mkdir out && " + tool("x A.AR out"));
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto method_of = [&](const std::string& name) {
+    const size_t at = r.output.find("  " + name + "\n");  // the listing's line
+    if (at == std::string::npos) return std::string();
+    const size_t start = r.output.rfind('\n', at) + 1;
+    return r.output.substr(start, at - start);
+  };
+  EXPECT_NE(method_of("NOISE.BIN").find("zjq0!"), std::string::npos) << r.output;
+  EXPECT_NE(method_of("MIXED.BIN").find("zjq5!"), std::string::npos) << r.output;
+  EXPECT_EQ(test::slurp(d / "out" / "NOISE.BIN"), test::slurp(d / "NOISE.BIN"));
+  EXPECT_EQ(test::slurp(d / "out" / "MIXED.BIN"), test::slurp(d / "MIXED.BIN"));
+}
+
+// A file that cannot be read half-way through the members leaves the old
+// archive as it was and no file beside it.
+TEST(ArchiveTool, AFailedAddLeavesTheOldArchive) {
+  test::ScratchDir dir;
+  fs::path d = dir.path();
+  test::spit(d / "A.TXT", std::string(4000, 'a'));
+  test::spit(d / "B.TXT", std::string(4000, 'b'));
+  ASSERT_EQ(run_shell("cd " + quoted(d.string()) + " && " + tool("a T.AR A.TXT")).exit_code, 0);
+  const std::string before = test::slurp(d / "T.AR");
+  // /proc/self/mem is a regular file that no one can read from its start
+  // (not even root, for whom permission bits do not count).
+  auto r = run_shell("cd " + quoted(d.string()) + " && " + tool("a -j2 T.AR B.TXT /proc/self/mem"));
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("cannot read"), std::string::npos) << r.output;
+  EXPECT_EQ(test::slurp(d / "T.AR"), before);
+  size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(d)) entries += e.path().filename().string().rfind("T.AR", 0) == 0;
+  EXPECT_EQ(entries, 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "archive_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "archive_format.h"
 #include "host_file.h"
 #include "lzh_commands.h"
+#include "member_pool.h"
 
 namespace dosinst::tools {
 
@@ -40,15 +42,74 @@ int64_t mtime_seconds(const std::string& path) {
 
 bool same_name(const std::string& a, const std::string& b) { return upper_ascii(a) == upper_ascii(b); }
 
+// The thread count of "-jN" (1 to 256); 0 when the text is not one.
+unsigned thread_count_of(const std::string& text) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const unsigned n = static_cast<unsigned>(std::stoul(text));
+  return n >= 1 && n <= 256 ? n : 0;
+}
+
+// The archive being written: a new file beside the old one, which takes
+// its place only once it is whole.
+class ArchiveWriter {
+ public:
+  explicit ArchiveWriter(const std::string& archive)
+      : archive_(archive), temp_(archive + ".new-" + std::to_string(::getpid())) {
+    f_.open(temp_, std::ios::binary | std::ios::trunc);
+  }
+  ~ArchiveWriter() {
+    if (!done_) {
+      f_.close();
+      std::error_code ec;
+      fs::remove(temp_, ec);
+    }
+  }
+  ArchiveWriter(const ArchiveWriter&) = delete;
+  ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+  bool ok() const { return static_cast<bool>(f_); }
+  bool write(const std::string& bytes) {
+    f_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f_);
+  }
+  // Ends the archive with its 0 byte and puts it in place of the old one.
+  bool finish() {
+    f_.put('\0');
+    f_.close();
+    if (!f_) return false;
+    std::error_code ec;
+    fs::rename(temp_, archive_, ec);
+    done_ = !ec;
+    return done_;
+  }
+
+ private:
+  std::string archive_, temp_;
+  std::ofstream f_;
+  bool done_ = false;
+};
+
 int add(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  bool compress = true;
+  PoolOptions pool;
+  pool.threads = default_thread_count();
   std::string archive;
   std::vector<std::string> files;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-0") compress = false;
-    else if (args[i] == "-5") compress = true;
-    else if (archive.empty()) archive = args[i];
-    else files.push_back(args[i]);
+    if (args[i] == "-0") {
+      pool.compress = false;
+    } else if (args[i] == "-5") {
+      pool.compress = true;
+    } else if (archive.empty() && args[i].rfind("-j", 0) == 0) {
+      pool.threads = thread_count_of(args[i].substr(2));
+      if (pool.threads == 0) {
+        err << "dosinst-archive: " << args[i] << ": the thread count must be 1 to 256\n";
+        return EXIT_USAGE;
+      }
+    } else if (archive.empty()) {
+      archive = args[i];
+    } else {
+      files.push_back(args[i]);
+    }
   }
   if (archive.empty() || files.empty()) {
     err << "dosinst-archive: a needs an archive and at least one file\n";
@@ -63,44 +124,51 @@ int add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return EXIT_FAILED;
     }
   }
-  std::vector<NewMember> added;
+  std::vector<MemberJob> jobs;
   for (const std::string& f : files) {
     std::error_code ec;
     if (!fs::is_regular_file(f, ec)) {
       err << "dosinst-archive: " << f << ": not a file\n";
       return EXIT_FAILED;
     }
-    NewMember m;
-    m.name = stored_name(f);
-    if (m.name.empty() || m.name.size() > 255 - MIN_HEADER_SIZE) {
+    MemberJob job;
+    job.path = f;
+    job.name = stored_name(f);
+    if (job.name.empty() || job.name.size() > 255 - MIN_HEADER_SIZE) {
       err << "dosinst-archive: " << f << ": name cannot be stored (1 to " << 255 - MIN_HEADER_SIZE
           << " characters)\n";
       return EXIT_FAILED;
     }
-    if (!read_file(f, m.data)) {
-      err << "dosinst-archive: " << f << ": cannot read\n";
-      return EXIT_FAILED;
-    }
-    if (m.data.size() > 0xFFFFFFFFu) {
-      err << "dosinst-archive: " << f << ": larger than 4 GB\n";
-      return EXIT_FAILED;
-    }
-    m.dos_stamp = dos_stamp_of(mtime_seconds(f));
-    added.push_back(std::move(m));
+    job.size = fs::file_size(f, ec);
+    job.dos_stamp = dos_stamp_of(mtime_seconds(f));
+    jobs.push_back(std::move(job));
   }
-  std::string result;
+  ArchiveWriter writer(archive);
+  if (!writer.ok()) {
+    err << "dosinst-archive: " << archive << ": cannot write\n";
+    return EXIT_FAILED;
+  }
   for (const MemberSpan& s : old) {
     bool replaced = false;
-    for (const NewMember& m : added) replaced = replaced || same_name(s.name, m.name);
-    if (!replaced) result += image.substr(s.offset, s.length);
+    for (const MemberJob& j : jobs) replaced = replaced || same_name(s.name, j.name);
+    if (!replaced && !writer.write(image.substr(s.offset, s.length))) {
+      err << "dosinst-archive: " << archive << ": cannot write\n";
+      return EXIT_FAILED;
+    }
   }
-  for (const NewMember& m : added) {
-    result += encode_member(m, compress);
-    out << "added " << m.name << "\n";
-  }
-  result.push_back('\0');
-  if (!write_file(archive, result)) {
+  image.clear();
+  image.shrink_to_fit();
+  const std::string error = encode_members(jobs, pool, [&](const MemberJob& job, const std::string& encoded) {
+    if (!writer.write(encoded)) return false;
+    out << "added " << job.name << "\n";
+    return true;
+  });
+  if (error == "cannot write" || (error.empty() && !writer.finish())) {
     err << "dosinst-archive: " << archive << ": cannot write\n";
+    return EXIT_FAILED;
+  }
+  if (!error.empty()) {
+    err << "dosinst-archive: " << error << "\n";
     return EXIT_FAILED;
   }
   return EXIT_OK;

@@ -1,5 +1,7 @@
 #include "archive_format.h"
 
+#include <array>
+#include <cmath>
 #include <ctime>
 
 #include "archive/archive_stream.h"
@@ -19,6 +21,25 @@ uint16_t crc_of(const std::string& data) {
   return crc.value;
 }
 
+// Bytes spread almost evenly over all 256 values (packed, encrypted or
+// random data) leave nothing for the Huffman codes to gain; when the first
+// 64 KB do not get smaller either, the member is stored without a match
+// search or code tables. Both tests look at the data alone.
+bool incompressible(const std::string& data) {
+  constexpr size_t TRIAL = 65536;
+  if (data.size() < TRIAL) return false;
+  std::array<uint64_t, 256> count{};
+  for (char c : data) ++count[static_cast<uint8_t>(c)];
+  double bits = 0;
+  const double n = static_cast<double>(data.size());
+  for (uint64_t k : count) {
+    if (k != 0) bits -= static_cast<double>(k) * std::log2(static_cast<double>(k) / n);
+  }
+  if (bits / n < 7.9) return false;
+  const std::string trial = lh5_compress(reinterpret_cast<const uint8_t*>(data.data()), TRIAL);
+  return trial.size() >= TRIAL - TRIAL / 100;
+}
+
 }  // namespace
 
 std::string encode_member(const NewMember& m, bool compress) {
@@ -27,7 +48,7 @@ std::string encode_member(const NewMember& m, bool compress) {
   p.unpacked = static_cast<uint32_t>(m.data.size());
   p.crc = crc_of(m.data);
   p.dos_stamp = m.dos_stamp;
-  if (compress && !m.data.empty()) {
+  if (compress && !m.data.empty() && !incompressible(m.data)) {
     p.packed = lh5_compress(reinterpret_cast<const uint8_t*>(m.data.data()), m.data.size());
     if (p.packed.size() < m.data.size()) p.method = '5';
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "archive/decoder.h"
@@ -178,6 +179,21 @@ void send_block(BitOutput& out, const std::vector<Symbol>& symbols) {
   }
 }
 
+// How many of the first `limit` bytes at `a` and `b` agree (at least the
+// first two do), compared eight at a time while eight remain.
+inline unsigned match_length(const uint8_t* a, const uint8_t* b, unsigned limit) {
+  unsigned len = 2;
+  while (len + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + len, 8);
+    std::memcpy(&y, b + len, 8);
+    if (x != y) return len + static_cast<unsigned>(__builtin_ctzll(x ^ y)) / 8;
+    len += 8;
+  }
+  while (len < limit && a[len] == b[len]) ++len;
+  return len;
+}
+
 // Hash chains over the last 8192 positions.
 class MatchFinder {
  public:
@@ -192,7 +208,7 @@ class MatchFinder {
     if (pos + 3 > size_) return;
     uint32_t h = hash(pos);
     prev_[pos & (WINDOW_SIZE - 1)] = head_[h];
-    head_[h] = pos + 1;
+    head_[h] = static_cast<uint32_t>(pos + 1);
   }
 
   // Longest match for `pos` among earlier positions, better than `min_len`.
@@ -209,8 +225,7 @@ class MatchFinder {
       if (pos - cand > MAX_DISTANCE) break;
       const uint8_t* c = data_ + cand;
       if (c[best] == cur[best] && c[0] == cur[0] && c[1] == cur[1]) {
-        unsigned len = 2;
-        while (len < limit && c[len] == cur[len]) ++len;
+        const unsigned len = match_length(c, cur, limit);
         if (len > best) {
           best = len;
           distance = static_cast<unsigned>(pos - cand - 1);
@@ -233,7 +248,8 @@ class MatchFinder {
   const uint8_t* data_;
   size_t size_;
   const Lh5Options& o_;
-  std::vector<size_t> head_, prev_;
+  // Positions plus one; a member is at most 4 GB.
+  std::vector<uint32_t> head_, prev_;
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace dosinst::tools {
 
 struct Lh5Options {
-  unsigned max_chain = 512;       // candidates tried per position
+  unsigned max_chain = 128;       // candidates tried per position
   unsigned good_length = 64;      // a match this long shortens the next search
   unsigned nice_length = 256;     // a match this long ends the search
   unsigned block_symbols = 8192;  // symbols per block (at most 65535); smaller

@@ -1,6 +1,6 @@
 // dosinst-archive: builds and reads the archives that the extract command
 // unpacks.
-//   a [-0|-5] ARCHIVE FILE...     add files (method 5 unless -0)
+//   a [-0|-5] [-jN] ARCHIVE FILE...  add files (method 5 unless -0), on N threads
 //   l ARCHIVE                     list members
 //   t ARCHIVE                     decode every member and check its CRC
 //   x ARCHIVE [DIR] [PATTERN...]  extract members into DIR
@@ -18,8 +18,10 @@ namespace {
 
 const char USAGE[] =
     "usage: dosinst-archive COMMAND ARCHIVE [ARGUMENTS]\n"
-    "  a [-0|-5] ARCHIVE FILE...     add files; -5 compresses (-lh5-, the default),\n"
-    "                                -0 stores; a member of the same name is replaced\n"
+    "  a [-0|-5] [-jN] ARCHIVE FILE...\n"
+    "                                add files; -5 compresses (-lh5-, the default),\n"
+    "                                -0 stores; a member of the same name is replaced;\n"
+    "                                -jN compresses on N threads (default: all cores)\n"
     "  l ARCHIVE                     list the members\n"
     "  t ARCHIVE                     decode every member and check its CRC\n"
     "  x ARCHIVE [DIR] [PATTERN...]  extract the members that match a pattern\n"

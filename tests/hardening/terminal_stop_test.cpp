@@ -1,0 +1,102 @@
+// Ending a terminal run in the middle of a copy (tmux runs dosinst in an
+// 80x25 pane): Ctrl-\ and a signal are seen while the copy draws its
+// progress window, the partial copy is removed and the old target stays,
+// and the terminal is restored. A stack overflow, whose signal finds no
+// stack to run on, still restores the terminal.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "files/file_lock.h"
+#include "files/replacement.h"
+#include "support/headless_run.h"
+#include "support/tmux_pane.h"
+
+namespace dosinst::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool wait_for_temp_file(const std::string& dir) {
+  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+      if (is_temp_name(e.path().filename().string())) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+bool leftovers(const std::string& dir) {
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (is_temp_name(name) || name.find(FileLock::SUFFIX) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct StopCase {
+  const char* what;
+  bool by_key;  // Ctrl-\ typed, else SIGTERM sent
+  int code;
+};
+
+TEST(TerminalStop, ACopyEndsAtOnceOnCtrlBackslashOrASignalAndKeepsTheOldTarget) {
+  const StopCase cases[] = {
+      {"Ctrl-\\ typed", true, 131},
+      {"SIGTERM", false, 128 + SIGTERM},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    // Large enough that the copy is still writing when the stop comes.
+    const std::string big = dir.write("BIG.DAT", "");
+    ASSERT_EQ(truncate(big.c_str(), 1024L * 1024 * 1024), 0);
+    dir.write("DST/BIG.DAT", "old");
+    dir.write("INSTALL.SCR",
+              "fileopen 1 \"C:\\LABELS.TXT\"\ncopy \"C:\\BIG.DAT\" \"C:\\DST\\\"\nquit\n"
+              ":ErrCopy\nfilewrite 1 \"ErrCopy\"\nreturn\n:LogCopy\nfilewrite 1 \"LogCopy\"\nreturn\n");
+    TmuxPane pane(dosinst_in_pane(dir, ""));
+    ASSERT_TRUE(pane.ok());
+    ASSERT_TRUE(wait_for_temp_file(dir.path() + "/DST")) << pane.capture();
+    if (c.by_key) {
+      pane.keys("'C-\\'");
+    } else {
+      ASSERT_TRUE(wait_for_file(dir, "pid.txt"));
+      ASSERT_EQ(kill(std::stoi(dir.read("pid.txt")), SIGTERM), 0);
+    }
+    ASSERT_TRUE(wait_for_file(dir, "exit.txt", 60s)) << pane.capture();
+    EXPECT_EQ(pane_exit_code(dir), c.code);
+    EXPECT_EQ(dir.read("DST/BIG.DAT"), "old");
+    EXPECT_EQ(dir.read("LABELS.TXT"), "") << "no label runs";
+    EXPECT_FALSE(leftovers(dir.path()));
+    EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
+    ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
+    EXPECT_FALSE(pane.alternate_screen());
+  }
+}
+
+// Parentheses nested far deeper than the stack allows (a small stack makes
+// sure): the fatal signal's handler runs on its own stack and puts the
+// terminal back before the program dies.
+TEST(TerminalStop, AStackOverflowStillRestoresTheTerminal) {
+  TempDir dir;
+  dir.write("INSTALL.SCR", "back \"Titel\" \"1\" \"unten\"\nlet a& = " + std::string(19900, '(') + "\n");
+  TmuxPane pane("ulimit -s 2048; " + dosinst_in_pane(dir, ""));
+  ASSERT_TRUE(pane.ok());
+  ASSERT_TRUE(wait_for_file(dir, "exit.txt", 60s)) << pane.capture();
+  EXPECT_NE(pane_exit_code(dir), 0);
+  EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
+  ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
+  EXPECT_FALSE(pane.alternate_screen());
+}
+
+}  // namespace
+}  // namespace dosinst::test
