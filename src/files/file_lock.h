@@ -27,6 +27,7 @@ class FileLock {
   // new try, about 50 times a second; either may end the run by throwing.
   FileLock(Dos& dos, const std::string& dos_path, const std::function<void()>& on_wait,
            const std::function<void()>& between_tries);
+  FileLock() = default;  // no lock (held() false)
   ~FileLock();  // removes the lock file and releases the lock
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

@@ -107,11 +107,12 @@ int Dos::write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& wr
   if (int rc = impl_->fault(DosOp::write, f->dos_path); rc != doserr::OK) return rc;
   impl_->sync_peers(handle, true);
   f->changed = true;
-  if (count == 0) return f->cache.truncate_here();
   // A file of the DOS of the time ends at 2 GiB - 1: what does not fit is
-  // refused as a full disk refuses it, with fewer bytes written.
+  // refused as a full disk refuses it, with fewer bytes written; a file
+  // set to a length past the end (a write of 0 bytes) is refused whole.
   int64_t at = 0;
   f->cache.seek(0, SEEK_CUR, at);
+  if (count == 0) return at > MAX_FILE_SIZE ? doserr::DISK_FULL : f->cache.truncate_here();
   if (at >= MAX_FILE_SIZE) return doserr::DISK_FULL;
   if (at + count > MAX_FILE_SIZE) count = static_cast<uint16_t>(MAX_FILE_SIZE - at);
   size_t n = 0;

@@ -235,6 +235,7 @@ TEST(DosFiles, AFileCannotGrowPastTwoGibibytesLessOne) {
   ASSERT_EQ(f.dos->seek(h, 0x7FFFFFFF, 0, pos), 0);
   ASSERT_EQ(f.dos->seek(h, 10, 1, pos), 0);
   EXPECT_EQ(f.dos->write(h, "x", 1, n), doserr::DISK_FULL);
+  EXPECT_EQ(f.dos->write(h, "", 0, n), doserr::DISK_FULL);  // no length past the end either
   EXPECT_EQ(f.dos->close(h), 0);
   struct stat st {};
   ASSERT_EQ(stat(host.c_str(), &st), 0);
