@@ -110,7 +110,7 @@ RunSettings run_settings(const HostOptions& o, std::ostream& out, HostOutputFile
   RunSettings s;
   if (trace != nullptr) s.command_trace = &trace->stream();
   s.max_steps = o.max_steps;
-  s.dos_runner = o.dos_runner;
+  s.exec = o.exec;
   s.trace = [&out](char c) { out.put(c); };
   s.scramble_key = o.scramble_key;
   return s;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/exec_settings.h"
 #include "platform/cpu_model.h"
 #include "platform/dos.h"
 #include "startup/scramble_key.h"
@@ -28,7 +29,7 @@ struct HostOptions {
   std::optional<bool> mouse;             // --mouse / --no-mouse, the last wins
   std::vector<std::pair<std::string, std::string>> env;  // --env, in order
   uint64_t max_steps = 0;                // 0: no limit
-  std::vector<std::string> dos_runner;   // --dos-runner CMD, split at blanks
+  ExecSettings exec;                     // --allow-host-programs, --dos-runner, --dos-timeout
   std::optional<std::string> log_file;   // --log: the change log
   std::optional<std::string> trace_file;  // --trace: one line per command executed
   std::optional<std::string> screen_html;  // --screen-html: the snapshots as an HTML page
