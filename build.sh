@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 # nasm assembles the DOS helper DOSHELP.COM that the build makes.
 demo_packages=(cmake g++ make pkg-config libncurses-dev nasm)
 test_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev tmux lhasa
-               jlha-utils attr dash dosbox mtools dosfstools chromium libpng-dev python3-html5lib)
+               jlha-utils attr dash dosbox mtools dosfstools chromium libpng-dev python3-html5lib python3)
 
 install_missing() {
   local missing=()
