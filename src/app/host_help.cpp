@@ -50,6 +50,15 @@ Host options:
                      drives (files and directories created, written, edited,
                      renamed, deleted) and per program it runs, with DOS and
                      host paths
+  --journal DIR      keep in DIR (made; absent or empty) what is needed to
+                     reverse every change of the run: first states of the
+                     files and directories it touches, an intent line before
+                     each change and its completion after
+  --undo DIR         reverse the run of journal DIR, latest change first,
+                     one line per action; refused (exit 1, nothing changed)
+                     when a file changed since the run
+  --force            with --undo: undo files changed since the run too
+  --dry-run          with --undo: print the actions, change nothing
   --allow-host-programs
                      let the exec commands start host programs (found on the
                      drives, then on the host PATH); without it they fail to

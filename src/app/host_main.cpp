@@ -13,11 +13,13 @@
 #include "app/host_options.h"
 #include "app/host_output.h"
 #include "app/host_setup.h"
+#include "app/journal_setup.h"
 #include "app/script_name_check.h"
 #include "frontend/headless.h"
 #include "frontend/key_script.h"
 #include "frontend/screen_html.h"
 #include "frontend/terminal.h"
+#include "journal/undo.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "startup/run.h"
@@ -137,11 +139,13 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
+  std::unique_ptr<Journal> journal;
+  if (!open_journal(o.journal, setup.config.dos, journal, error)) return setup_error(err, error);
   Machine m(setup.config);
-  attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   front.html_to(page.get());
+  attach_observers(log.get(), journal.get(), m.dos, [&front](const std::string& line) { front.notice(line); });
   m.set_front_end(&front);
   const int installer_code = run_program(m, command_table(), o.installer_args, run_settings(o, out, trace.get()));
   explain_start_up_failure(o, setup, installer_code, front);
@@ -150,6 +154,7 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   const auto say = [&front](const std::string& line) { front.notice(line); };
   int code = report_output_failures({log_output(log.get()), screen.get(), trace.get()}, installer_code, say);
   code = report_page_failure(page.get(), code, installer_code, say);
+  code = journal_exit_code(journal.get(), code);
   m.set_front_end(nullptr);
   out.flush();
   return code;
@@ -171,10 +176,12 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
+  std::unique_ptr<Journal> journal;
+  if (!open_journal(o.journal, setup.config.dos, journal, error)) return setup_error(err, error);
   Machine m(setup.config);
-  attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
+  attach_observers(log.get(), journal.get(), m.dos, [&front](const std::string& line) { front.notice(line); });
   if (record) front.record_to(record->stream());
   const Run* run = nullptr;
   front.html_to(page.get(), [&run](uint16_t key) { return script_has_hotkey(run, key); });
@@ -188,6 +195,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   const auto say = [&front](const std::string& line) { front.notice(line); };
   int code = report_output_failures({log_output(log.get()), screen.get(), record.get(), trace.get()}, installer_code, say);
   code = report_page_failure(page.get(), code, installer_code, say);
+  code = journal_exit_code(journal.get(), code);
   front.write_messages();
   m.set_front_end(nullptr);
   return code;
@@ -207,6 +215,11 @@ int host_main(const std::vector<std::string>& argv, std::ostream& out, std::ostr
     out << host_version_text();
     return 0;
   }
+  if (o.undo) {
+    if (o.journal) return setup_error(err, "--undo reverses a journal; it cannot go with --journal");
+    return run_undo({*o.undo, o.force, o.dry_run}, out, err);
+  }
+  if (o.force || o.dry_run) return setup_error(err, std::string(o.force ? "--force" : "--dry-run") + " goes with --undo");
   if (o.keys_file && !o.headless) return setup_error(err, "--keys needs --headless");
   if (o.record_file && o.headless) return setup_error(err, "--record records the terminal; it cannot go with --headless");
   std::error_code ec;

@@ -53,6 +53,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"screen-attrs", false}, {"video", true}, {"cpu", true},   {"dos-version", true}, {"mouse", false},
     {"no-mouse", false}, {"env", true},   {"max-steps", true}, {"help", false},      {"version", false},
     {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false}, {"screen-html", true},
+    {"journal", true}, {"undo", true}, {"force", false}, {"dry-run", false},
     {"allow-host-programs", false}, {"dos-timeout", true},
     {"scramble-key", true}, {"trace", true},
 };
@@ -155,6 +156,13 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
   } else if (name == "record") {
     if (value.empty()) { error = "--record needs a file name"; return false; }
     o.record_file = value;
+  } else if (name == "journal" || name == "undo") {
+    if (value.empty()) { error = "--" + name + " needs a folder"; return false; }
+    (name == "journal" ? o.journal : o.undo) = value;
+  } else if (name == "force") {
+    o.force = true;
+  } else if (name == "dry-run") {
+    o.dry_run = true;
   } else if (name == "screen-html") {
     if (value.empty()) { error = "--screen-html needs a file name"; return false; }
     o.screen_html = value;

@@ -34,6 +34,10 @@ struct HostOptions {
   std::optional<std::string> trace_file;  // --trace: one line per command executed
   std::optional<std::string> screen_html;  // --screen-html: the snapshots as an HTML page
   bool check = false;                    // --check: check the script, run nothing
+  std::optional<std::string> journal;    // --journal DIR: what the run changes, for --undo
+  std::optional<std::string> undo;       // --undo DIR: reverse the run of that journal
+  bool force = false;                    // --force: undo files changed since the run too
+  bool dry_run = false;                  // --dry-run: print what undo would do
   std::optional<scramble::KeyPair> scramble_key;  // --scramble-key M,A
   bool help = false;
   bool version = false;

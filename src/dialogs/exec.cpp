@@ -191,6 +191,18 @@ void report_program_run(Run& run, const ExecArguments& a, const std::string& pro
   dos.report_change(c);
 }
 
+// Tells the intent hook (--journal) that a program is about to run: what
+// it changes is its own and cannot be reversed, but the journal says so.
+void announce_program_run(Run& run, const ExecArguments& a, const std::string& program_host) {
+  const Dos& dos = run.machine.dos;
+  DosIntent i;
+  i.kind = DosIntent::Kind::run;
+  i.dos_path = dos.dos_path_of_host(program_host).value_or(a.program);
+  i.host_path = program_host;
+  i.exists = true;
+  dos.announce_change(i);
+}
+
 // How long a wait for the program lasts. After output the next wait is
 // one quiet frame, longer than the front end's refresh interval (about
 // 1/60 s), so that the screen shown afterwards holds the last output.
@@ -266,6 +278,7 @@ std::optional<uint16_t> run_host_program(Run& run, const ExecArguments& a, const
   Machine& m = run.machine;
   const bool typing = interactive(m) && m.front_end() != nullptr;
   command.terminal_input = typing;
+  announce_program_run(run, a, program_host);
   // The program finds every byte written through open DOS handles.
   m.dos.host_files_changed();
   ChildProcess child;
