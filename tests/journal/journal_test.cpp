@@ -19,6 +19,7 @@
 #include "journal/journal.h"
 #include "platform/program_exit.h"
 #include "support/headless_run.h"
+#include "support/tmux_pane.h"
 
 namespace dosinst {
 namespace {
@@ -177,6 +178,28 @@ TEST(Journal, ARunKilledWhileCopyingLeavesAJournalThatUndoesIt) {
   std::string said;
   EXPECT_EQ(undo(dir, &said), 0) << said;
   EXPECT_TRUE(test::host_tree(c.path()) == before) << said;
+}
+
+// The terminal front end keeps the journal as the headless one does.
+TEST(Journal, ARunInTheTerminalIsJournaledAndUndone) {
+  TempDir c, out;
+  c.write("INSTALL.SCR", "md \"C:\\NEU\"\nfileopen 1 \"C:\\NEU\\A.TXT\"\nfilewrite 1 \"x\"\nfileclose 1\n"
+                         "echowin 5 5 30 6\necho \"warte\"\nwaitkey\nquit\n");
+  const test::HostTree before = test::host_tree(c.path());
+  const std::string dir = out.path() + "/j";
+  test::TmuxPane pane(test::dosinst_in_pane(c, "--journal " + test::shell_quoted(dir)));
+  ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
+  ASSERT_TRUE(pane.wait_for("warte")) << pane.capture();
+  pane.keys("x");
+  ASSERT_TRUE(test::wait_for_file(c, "exit.txt")) << pane.capture();
+  EXPECT_EQ(test::pane_exit_code(c), 0) << c.read("err.txt");
+  ASSERT_EQ(c.read("NEU/A.TXT"), "x\r\n");
+  std::string said;
+  EXPECT_EQ(undo(dir, &said), 0) << said;
+  EXPECT_EQ(said, "remove C:\\NEU\\A.TXT\nremove directory C:\\NEU\n");
+  test::HostTree after = test::host_tree(c.path());
+  for (const char* pane_file : {"/before.txt", "/after.txt", "/pid.txt", "/err.txt", "/exit.txt"}) after.erase(pane_file);
+  EXPECT_TRUE(after == before);
 }
 
 }  // namespace

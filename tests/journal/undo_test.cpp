@@ -223,6 +223,46 @@ TEST(Undo, AnUndoInterruptedHalfWayCompletesWhenRunAgain) {
   EXPECT_EQ(test::host_tree(i.d.disk.path()), i.before) << u.out;
 }
 
+// An installed folder swapped for a link to a folder outside the drive:
+// the undo goes through the emulated DOS, which never follows a link out of
+// its drive, so what lies outside stays as it is.
+TEST(Undo, NeverTouchesAPathOutsideTheDriveFolders) {
+  Installed i;
+  TempDir outside;
+  std::filesystem::rename(i.d.disk.path() + "/STERNE", outside.path() + "/STERNE");
+  std::filesystem::create_directory_symlink(outside.path() + "/STERNE", i.d.disk.path() + "/STERNE");
+  const HostTree there = test::host_tree(outside.path());
+  const UndoResult u = undo(i.journal, {"--force"});
+  EXPECT_EQ(test::host_tree(outside.path()), there) << u.out << u.err;
+  EXPECT_EQ(i.d.disk.read("AUTOEXEC.BAT"), i.before.at("/AUTOEXEC.BAT").bytes);
+}
+
+TEST(Undo, BadCommandLinesAndJournals) {
+  TempDir dir;
+  dir.write("bad/journal", "not a journal\n");
+  dir.write("gone/journal", "dosinst-journal\t1\ndrive\tC\t" + dir.path() + "/nowhere\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--undo", dir.path() + "/none"}, 2, "--undo: cannot read '"},
+      {{"--undo", dir.path() + "/bad"}, 2, "journal line 1: not a dosinst journal"},
+      {{"--undo", dir.path() + "/gone"}, 2, "the folder of drive C: is gone"},
+      {{"--force"}, 2, "--force goes with --undo"},
+      {{"--dry-run", "--headless"}, 2, "--dry-run goes with --undo"},
+      {{"--undo", dir.path() + "/bad", "--journal", dir.path() + "/j"}, 2, "cannot go with --journal"},
+      {{"--undo"}, 2, "--undo needs a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::ostringstream out, err;
+    EXPECT_EQ(host_main(c.args, out, err), c.code);
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+}
+
 // A real kill: the undo is stopped while it writes the big file back
 // beside its target, and the next undo completes.
 TEST(Undo, AnUndoKilledWhileRestoringCompletesWhenRunAgain) {
