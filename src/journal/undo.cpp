@@ -199,7 +199,7 @@ void Undo::remove_entry(const JournalPath& p, const Current& now) {
 // after the backup: an undo killed before the rename left it there, and the
 // next undo writes it again and renames it as it would have.
 std::string Undo::temp_name(const JournalPath& p) const {
-  return parent_of(p.dos_path) + "\\~U" + p.first.backup.substr(p.first.backup.size() > 6 ? p.first.backup.size() - 6 : 0) + ".TMP";
+  return parent_of(p.dos_path) + "\\~U" + p.first.backup + ".TMP";  // six digits: an 8.3 name
 }
 
 bool Undo::copy_backup_to(const std::string& backup, const std::string& dos_path) {
