@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # What building and running the demo needs; the tests need the second list too.
-demo_packages=(cmake g++ make pkg-config libncurses-dev nasm)
+demo_packages=(cmake g++ make pkg-config libncurses-dev libssl-dev nasm)
 test_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev tmux lhasa
-               jlha-utils attr dash dosbox mtools dosfstools chromium libpng-dev python3-html5lib)
+               jlha-utils attr dash dosbox mtools dosfstools chromium libpng-dev python3-html5lib python3)
 
 install_missing() {
   local missing=()

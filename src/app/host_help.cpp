@@ -57,9 +57,29 @@ Host options:
                      drives (files and directories created, written, edited,
                      renamed, deleted) and per program it runs, with DOS and
                      host paths
-  --dos-runner CMD   run DOS programs (MZ or .COM) started by the exec
-                     commands through CMD, with the program's host path and
-                     its arguments added; without it they fail to start
+  --journal DIR      keep in DIR (made; absent or empty) what is needed to
+                     reverse every change of the run: first states of the
+                     files and directories it touches, an intent line before
+                     each change and its completion after
+  --undo DIR         reverse the run of journal DIR, latest change first,
+                     one line per action; refused (exit 1, nothing changed)
+                     when a file changed since the run
+  --force            with --undo: undo files changed since the run too
+  --dry-run          with --undo: print the actions, change nothing
+  --allow-host-programs
+                     let the exec commands start host programs (found on the
+                     drives, then on the host PATH); without it they fail to
+                     start, so the installer never leaves its drives
+  --dos-runner dosbox|none|CMD
+                     how DOS programs (MZ or .COM) started by the exec
+                     commands run: in DOSBox (dosbox on the PATH), not at all
+                     (none, the default), or through the host command CMD
+                     with the program's host path and its arguments added
+                     (needs --allow-host-programs)
+  --dos-timeout SECONDS
+                     DOSBox without a window: end a DOS program that runs
+                     longer than this, as if by a signal (default 300, 0 for
+                     no limit)
   --trace FILE       write one line per command executed to FILE: the file's
                      own line, the command word, the values its expressions
                      gave (strings quoted), and a note where it did nothing

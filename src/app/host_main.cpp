@@ -13,10 +13,12 @@
 #include "app/host_options.h"
 #include "app/host_output.h"
 #include "app/host_setup.h"
+#include "app/journal_setup.h"
 #include "frontend/headless.h"
 #include "frontend/key_script.h"
 #include "frontend/screen_html.h"
 #include "frontend/terminal.h"
+#include "journal/undo.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "startup/run.h"
@@ -119,7 +121,7 @@ RunSettings run_settings(const HostOptions& o, std::ostream& out, HostOutputFile
   RunSettings s;
   if (trace != nullptr) s.command_trace = &trace->stream();
   s.max_steps = o.max_steps;
-  s.dos_runner = o.dos_runner;
+  s.exec = o.exec;
   s.trace = [&out](char c) { out.put(c); };
   s.scramble_key = o.scramble_key;
   return s;
@@ -139,12 +141,14 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
+  std::unique_ptr<Journal> journal;
+  if (!open_journal(o.journal, setup.config.dos, journal, error)) return setup_error(err, error);
   Machine m(setup.config);
-  attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   if (!program_on_its_drive(o, m, error)) return setup_error(err, error);
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   front.html_to(page.get());
+  attach_observers(log.get(), journal.get(), m.dos, [&front](const std::string& line) { front.notice(line); });
   m.set_front_end(&front);
   const int installer_code = run_program(m, command_table(), o.installer_args, run_settings(o, out, trace.get()));
   front.finish(m);
@@ -152,6 +156,7 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   const auto say = [&front](const std::string& line) { front.notice(line); };
   int code = report_output_failures({log_output(log.get()), screen.get(), trace.get()}, installer_code, say);
   code = report_page_failure(page.get(), code, installer_code, say);
+  code = journal_exit_code(journal.get(), code);
   m.set_front_end(nullptr);
   out.flush();
   return code;
@@ -173,11 +178,13 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!open_screen_html(o, page, error)) return setup_error(err, error);
   std::unique_ptr<ChangeLogFile> log;
   if (!open_log(o, log, error)) return setup_error(err, error);
+  std::unique_ptr<Journal> journal;
+  if (!open_journal(o.journal, setup.config.dos, journal, error)) return setup_error(err, error);
   Machine m(setup.config);
-  attach_change_log(log.get(), m.dos);
   enter_start_directory(m, setup);
   if (!program_on_its_drive(o, m, error)) return setup_error(err, error);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
+  attach_observers(log.get(), journal.get(), m.dos, [&front](const std::string& line) { front.notice(line); });
   if (record) front.record_to(record->stream());
   const Run* run = nullptr;
   front.html_to(page.get(), [&run](uint16_t key) { return script_has_hotkey(run, key); });
@@ -190,6 +197,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   const auto say = [&front](const std::string& line) { front.notice(line); };
   int code = report_output_failures({log_output(log.get()), screen.get(), record.get(), trace.get()}, installer_code, say);
   code = report_page_failure(page.get(), code, installer_code, say);
+  code = journal_exit_code(journal.get(), code);
   front.write_messages();
   m.set_front_end(nullptr);
   return code;
@@ -209,6 +217,11 @@ int host_main(const std::vector<std::string>& argv, std::ostream& out, std::ostr
     out << host_version_text();
     return 0;
   }
+  if (o.undo) {
+    if (o.journal) return setup_error(err, "--undo reverses a journal; it cannot go with --journal");
+    return run_undo({*o.undo, o.force, o.dry_run}, out, err);
+  }
+  if (o.force || o.dry_run) return setup_error(err, std::string(o.force ? "--force" : "--dry-run") + " goes with --undo");
   if (o.keys_file && !o.headless) return setup_error(err, "--keys needs --headless");
   if (o.record_file && o.headless) return setup_error(err, "--record records the terminal; it cannot go with --headless");
   std::error_code ec;

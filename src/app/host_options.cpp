@@ -64,6 +64,8 @@ constexpr OptionSpec OPTIONS[] = {
     {"screen-attrs", false}, {"video", true}, {"cpu", true},   {"dos-version", true}, {"mouse", false},
     {"no-mouse", false}, {"env", true},   {"max-steps", true}, {"help", false},      {"version", false},
     {"dos-runner", true}, {"log", true}, {"record", true}, {"check", false}, {"screen-html", true},
+    {"journal", true}, {"undo", true}, {"force", false}, {"dry-run", false},
+    {"allow-host-programs", false}, {"dos-timeout", true},
     {"scramble-key", true}, {"trace", true},
 };
 
@@ -71,6 +73,25 @@ const OptionSpec* find_option(const std::string& name) {
   for (const auto& o : OPTIONS)
     if (name == o.name) return &o;
   return nullptr;
+}
+
+// "dosbox", "none", or a host command split at blanks.
+bool parse_dos_runner(const std::string& value, ExecSettings& exec, std::string& error) {
+  exec.dos_runner_given = true;
+  exec.runner_command.clear();
+  if (value == "dosbox") {
+    exec.dos_runner = DosRunnerKind::dosbox;
+  } else if (value == "none") {
+    exec.dos_runner = DosRunnerKind::none;
+  } else {
+    exec.runner_command = split_arguments(value);
+    if (exec.runner_command.empty()) {
+      error = "--dos-runner needs dosbox, none or a command";
+      return false;
+    }
+    exec.dos_runner = DosRunnerKind::command;
+  }
+  return true;
 }
 
 bool apply_option(const std::string& name, const std::string& value, HostOptions& o, std::string& error) {
@@ -130,8 +151,17 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
     }
     o.max_steps = n;
   } else if (name == "dos-runner") {
-    o.dos_runner = split_arguments(value);
-    if (o.dos_runner.empty()) { error = "--dos-runner needs a command"; return false; }
+    if (!parse_dos_runner(value, o.exec, error)) return false;
+  } else if (name == "allow-host-programs") {
+    o.exec.allow_host_programs = true;
+  } else if (name == "dos-timeout") {
+    uint32_t seconds = 0;
+    auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (!all_digits(value) || ec != std::errc() || p != value.data() + value.size()) {
+      error = "--dos-timeout needs a number of seconds (0: no limit), got '" + value + "'";
+      return false;
+    }
+    o.exec.dos_timeout_seconds = seconds;
   } else if (name == "trace") {
     if (value.empty()) { error = "--trace needs a file name"; return false; }
     o.trace_file = value;
@@ -140,6 +170,13 @@ bool apply_option(const std::string& name, const std::string& value, HostOptions
   } else if (name == "record") {
     if (value.empty()) { error = "--record needs a file name"; return false; }
     o.record_file = value;
+  } else if (name == "journal" || name == "undo") {
+    if (value.empty()) { error = "--" + name + " needs a folder"; return false; }
+    (name == "journal" ? o.journal : o.undo) = value;
+  } else if (name == "force") {
+    o.force = true;
+  } else if (name == "dry-run") {
+    o.dry_run = true;
   } else if (name == "screen-html") {
     if (value.empty()) { error = "--screen-html needs a file name"; return false; }
     o.screen_html = value;
@@ -238,6 +275,12 @@ bool parse_host_options(const std::vector<std::string>& argv, HostOptions& out, 
       value = argv[++i];
     }
     if (!apply_option(name, value, out, error)) return false;
+  }
+  // A runner command is a host program like any other.
+  if (out.exec.dos_runner == DosRunnerKind::command && !out.exec.allow_host_programs) {
+    error = "--dos-runner " + out.exec.runner_command[0] +
+            " runs a host program, which needs --allow-host-programs (or use --dos-runner dosbox)";
+    return false;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/exec_settings.h"
 #include "platform/cpu_model.h"
 #include "platform/dos.h"
 #include "startup/scramble_key.h"
@@ -29,11 +30,15 @@ struct HostOptions {
   std::optional<bool> mouse;             // --mouse / --no-mouse, the last wins
   std::vector<std::pair<std::string, std::string>> env;  // --env, in order
   uint64_t max_steps = 0;                // 0: no limit
-  std::vector<std::string> dos_runner;   // --dos-runner CMD, split at blanks
+  ExecSettings exec;                     // --allow-host-programs, --dos-runner, --dos-timeout
   std::optional<std::string> log_file;   // --log: the change log
   std::optional<std::string> trace_file;  // --trace: one line per command executed
   std::optional<std::string> screen_html;  // --screen-html: the snapshots as an HTML page
   bool check = false;                    // --check: check the script, run nothing
+  std::optional<std::string> journal;    // --journal DIR: what the run changes, for --undo
+  std::optional<std::string> undo;       // --undo DIR: reverse the run of that journal
+  bool force = false;                    // --force: undo files changed since the run too
+  bool dry_run = false;                  // --dry-run: print what undo would do
   std::optional<scramble::KeyPair> scramble_key;  // --scramble-key M,A
   bool help = false;
   bool version = false;

@@ -59,6 +59,7 @@ ChildProcess::~ChildProcess() {
     kill(pid_, SIGKILL);
     reap(true);
   }
+  descendants_.reset();
   close_master();
   if (pidfd_ >= 0) close(pidfd_);
 }
@@ -77,6 +78,8 @@ bool ChildProcess::start(const ChildSpec& command, std::string& error) {
     error = std::strerror(errno);
     return false;
   }
+  // Orphans of the program's tree come to us from its first fork on.
+  descendants_ = std::make_unique<Descendants>();
   struct winsize size {};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -95,6 +98,7 @@ bool ChildProcess::start(const ChildSpec& command, std::string& error) {
   close(report[1]);
   pid_ = pid;
   master_ = master;
+  descendants_->watch(pid);
   // The report pipe closes on a successful exec; otherwise it carries errno.
   int child_error = 0;
   ssize_t got = 0;
@@ -199,6 +203,12 @@ void ChildProcess::finish_output(std::string& out) {
     }
     drain(out);
   }
+}
+
+void ChildProcess::kill_group() {
+  if (pid_ <= 0 || exited_) return;
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
 }
 
 void ChildProcess::type(std::string_view bytes) {

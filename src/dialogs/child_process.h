@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
+
+#include "dialogs/descendants.h"
 
 namespace dosinst {
 
@@ -46,11 +49,19 @@ class ChildProcess {
   // and all its output has been read.
   bool read_output(std::string& out, int timeout_ms) { return wait(out, timeout_ms).running; }
 
+  // Kills the program's process group (SIGKILL); the waits that follow
+  // see its end.
+  void kill_group();
+
   // Types bytes into the program's terminal.
   void type(std::string_view bytes);
 
   // The wait status (as waitpid gives it) once read_output returned false.
   int status() const { return status_; }
+
+  // Kills every process the program left behind (see Descendants); the
+  // destructor does it too.
+  void end_descendants() { descendants_.reset(); }
 
  private:
   bool reap(bool block);
@@ -66,6 +77,7 @@ class ChildProcess {
   // only a program left running in the background keeps it open.
   static constexpr int LAST_OUTPUT_MS = 200;
 
+  std::unique_ptr<Descendants> descendants_;  // from the start until the end
   pid_t pid_ = -1;
   int master_ = -1;
   int pidfd_ = -1;  // readable once the program has ended

@@ -1,11 +1,13 @@
 // State of the script dialogs that lives across commands: the background
 // flag, the echo window, the help label and the hot keys' running flags,
-// and the host runner for DOS programs started by the exec commands.
+// and what the exec commands may start.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "dialogs/exec_settings.h"
 #include "interpreter/interpreter.h"
 
 namespace dosinst {
@@ -29,9 +31,10 @@ struct DialogsState {
   bool quit_pending = false;
   ScriptPos quit_position{};
 
-  // Host command (split into words) that runs DOS programs (MZ or .COM);
-  // empty: such programs fail to start.
-  std::vector<std::string> dos_runner;
+  // What the exec commands may start, and the reasons standard error has
+  // been told once this run (see exec_notice.h).
+  ExecSettings exec;
+  std::set<std::string> told;
 };
 
 }  // namespace dosinst

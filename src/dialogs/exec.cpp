@@ -9,6 +9,9 @@
 
 #include "dialogs/child_output.h"
 #include "dialogs/child_process.h"
+#include "dialogs/dos_screen.h"
+#include "dialogs/dosbox_runner.h"
+#include "dialogs/exec_notice.h"
 #include "dialogs/messages.h"
 #include "dialogs/program_lookup.h"
 #include "interpreter/run_error.h"
@@ -90,26 +93,38 @@ std::string working_folder(const Dos& dos) {
   return host;
 }
 
-// The command that starts the program: the program itself, or the DOS
-// runner with the program's host path in front of the arguments.
-bool build_command(Run& run, const ExecArguments& a, ChildSpec& command, std::string& program_host) {
-  const std::optional<std::string> found = find_program(run.machine.dos, a.program, host_search_path());
-  if (!found) return false;
-  program_host = *found;
+// Standard error is told once per run why a kind of program did not
+// start, so that the user learns which option would start it.
+void tell_host_programs_off(Run& run, const std::string& program) {
+  tell_once(run, "host programs off",
+            program + " is a host program and was not started: host programs run only with --allow-host-programs");
+}
+
+void tell_dos_programs_off(Run& run, const std::string& program) {
+  const std::string why = run.dialogs.exec.dos_runner_given ? "DOS programs are turned off by --dos-runner none"
+                                                            : "DOS programs run only with --dos-runner dosbox";
+  tell_once(run, "DOS programs off", program + " is a DOS program and was not started: " + why);
+}
+
+// The command that starts a host program: the program itself, or the DOS
+// runner command with the DOS program's host path in front of the
+// arguments. Both are host programs, allowed only by the user.
+bool build_command(Run& run, const ExecArguments& a, const std::string& found, ChildSpec& command) {
+  const ExecSettings& exec = run.dialogs.exec;
   const std::vector<std::string> args = split_arguments(a.arguments);
-  if (is_dos_program(*found)) {
-    const std::vector<std::string>& runner = run.dialogs.dos_runner;
+  if (is_dos_program(found)) {
+    const std::vector<std::string>& runner = exec.runner_command;
     if (runner.empty()) return false;
     std::optional<std::string> runner_path = runner[0];
     if (runner[0].find('/') == std::string::npos) runner_path = find_on_host_path(runner[0], host_search_path());
     if (!runner_path) return false;
     command.path = *runner_path;
     command.argv = runner;
-    command.argv.push_back(*found);
+    command.argv.push_back(found);
   } else {
-    if (access(found->c_str(), X_OK) != 0) return false;
-    command.path = *found;
-    command.argv = {*found};
+    if (access(found.c_str(), X_OK) != 0) return false;
+    command.path = found;
+    command.argv = {found};
   }
   command.argv.insert(command.argv.end(), args.begin(), args.end());
   command.env = child_environment();
@@ -176,6 +191,18 @@ void report_program_run(Run& run, const ExecArguments& a, const std::string& pro
   dos.report_change(c);
 }
 
+// Tells the intent hook (--journal) that a program is about to run: what
+// it changes is its own and cannot be reversed, but the journal says so.
+void announce_program_run(Run& run, const ExecArguments& a, const std::string& program_host) {
+  const Dos& dos = run.machine.dos;
+  DosIntent i;
+  i.kind = DosIntent::Kind::run;
+  i.dos_path = dos.dos_path_of_host(program_host).value_or(a.program);
+  i.host_path = program_host;
+  i.exists = true;
+  dos.announce_change(i);
+}
+
 // How long a wait for the program lasts. After output the next wait is
 // one quiet frame, longer than the front end's refresh interval (about
 // 1/60 s), so that the screen shown afterwards holds the last output.
@@ -227,15 +254,31 @@ void follow_child(Run& run, ChildProcess& child, bool typing, bool visible) {
   }
 }
 
-// Runs the program to its end. Returns the DOS return code, or none when
-// the program could not be started.
-std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible) {
+// A DOS program in DOSBox: what it wrote is seen afterwards, and its
+// final text screen is shown where the command shows output.
+std::optional<uint16_t> run_in_dosbox(Run& run, const ExecArguments& a, const std::string& program_host,
+                                      bool visible) {
+  Machine& m = run.machine;
+  const std::optional<std::string> dos_path = m.dos.dos_path_of_host(program_host);
+  if (!dos_path) return std::nullopt;
+  m.dos.host_files_changed();
+  const std::optional<DosProgramEnd> end = run_dos_program(run, *dos_path, a.arguments);
+  m.dos.host_files_changed();
+  if (!end) return std::nullopt;
+  if (visible && end->screen) show_dos_screen(run, *end->screen);
+  report_program_run(run, a, program_host, end->code);
+  return end->code;
+}
+
+// A host program (or the DOS runner command) on its own terminal.
+std::optional<uint16_t> run_host_program(Run& run, const ExecArguments& a, const std::string& program_host,
+                                         bool visible) {
   ChildSpec command;
-  std::string program_host;
-  if (!build_command(run, a, command, program_host)) return std::nullopt;
+  if (!build_command(run, a, program_host, command)) return std::nullopt;
   Machine& m = run.machine;
   const bool typing = interactive(m) && m.front_end() != nullptr;
   command.terminal_input = typing;
+  announce_program_run(run, a, program_host);
   // The program finds every byte written through open DOS handles.
   m.dos.host_files_changed();
   ChildProcess child;
@@ -248,11 +291,40 @@ std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible
     pass_typed_keys(run, child);
   }
   follow_child(run, child, typing, visible);
+  child.end_descendants();
   // Handles that read ahead of the program read on in what it left.
   m.dos.host_files_changed();
   const uint16_t code = dos_return_code(child.status());
   report_program_run(run, a, program_host, code);
   return code;
+}
+
+// Runs the program to its end. Returns the DOS return code, or none when
+// the program could not be started: not found, or of a kind the user has
+// not allowed (standard error says once why).
+std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible) {
+  const ExecSettings& exec = run.dialogs.exec;
+  const Dos& dos = run.machine.dos;
+  const std::optional<std::string> found =
+      find_program(dos, a.program, exec.allow_host_programs ? host_search_path() : "");
+  if (!found) {
+    // Not on the drives; the host's PATH is searched only when allowed.
+    if (!exec.allow_host_programs && find_program(dos, a.program, host_search_path()))
+      tell_host_programs_off(run, a.program);
+    return std::nullopt;
+  }
+  const std::string shown_name = dos.dos_path_of_host(*found).value_or(a.program);
+  const bool dos_program = is_dos_program(*found);
+  if (dos_program && exec.dos_runner == DosRunnerKind::dosbox) return run_in_dosbox(run, a, *found, visible);
+  if (dos_program && exec.dos_runner == DosRunnerKind::none) {
+    tell_dos_programs_off(run, shown_name);
+    return std::nullopt;
+  }
+  if (!exec.allow_host_programs) {
+    tell_host_programs_off(run, shown_name);
+    return std::nullopt;
+  }
+  return run_host_program(run, a, *found, visible);
 }
 
 void report_not_started(Run& run, const ExecArguments& a) {

@@ -160,6 +160,39 @@ struct DosChange {
   int disk = 0;
 };
 
+// A change the emulated DOS is about to make on a host folder, handed to
+// the intent hook before the host call (the host's --journal keeps what is
+// needed to reverse it). `exists`/`is_dir` describe the entry as it is now;
+// for renamed and replaced the `to_` fields name the place it goes to. The
+// hook may end the run by throwing; the change is then not made.
+struct DosIntent {
+  enum class Kind {
+    create,       // a new file, or an existing one truncated by create
+    write,        // an existing file opened for writing
+    remove,
+    rename,
+    replace,      // the complete file `dos_path` put in the place of `to_dos_path`
+    attributes,
+    make_dir,
+    remove_dir,
+    run,          // a program is about to run (its own changes are not seen)
+  };
+  Kind kind = Kind::create;
+  std::string dos_path, host_path;
+  bool exists = false, is_dir = false;
+  std::string to_dos_path, to_host_path;
+  bool to_exists = false;
+};
+
+// What a host entry holds beyond its bytes: the DOS attribute byte, the
+// permission bits, owner and group, and the modification time.
+struct HostMetadata {
+  uint8_t attr = 0;
+  uint32_t mode = 0;  // permission bits (07777)
+  uint32_t uid = 0, gid = 0;
+  int64_t mtime_sec = 0, mtime_nsec = 0;
+};
+
 class Dos {
  public:
   explicit Dos(DosConfig config = {});
@@ -286,6 +319,16 @@ class Dos {
   // it succeeded. Commands that run programs report them here too.
   void set_change_observer(std::function<void(const DosChange&)> observer);
   void report_change(const DosChange& change) const;
+  // --- intent hook: told of every change before it is made (see DosIntent).
+  // Commands that run programs announce them here too.
+  void set_intent_hook(std::function<void(const DosIntent&)> hook);
+  void announce_change(const DosIntent& intent) const;
+
+  // --- host metadata of an entry (dos_metadata.cpp), for putting an entry
+  // back as it was: read, and set (owner, permission bits, DOS attribute
+  // bits, modification time, in that order).
+  int host_metadata(const std::string& path, HostMetadata& out) const;
+  int set_host_metadata(const std::string& path, const HostMetadata& m);
 
   // --- fault injection for tests
   void inject_fault(const DosFault& fault);

@@ -1,6 +1,7 @@
-// Reports of changes on the host folders to the change observer. Every
-// report is made after the host call succeeded, so the observer sees only
-// what really happened.
+// Reports of changes on the host folders to the change observer, and the
+// intents before them. Every report is made after the host call succeeded,
+// so the observer sees only what really happened; every intent is told
+// before the host call, so the hook can keep what the change will destroy.
 #include "platform/dos.h"
 #include "platform/dos_impl.h"
 
@@ -11,6 +12,50 @@ void Dos::set_change_observer(std::function<void(const DosChange&)> observer) {
 }
 
 void Dos::report_change(const DosChange& change) const { impl_->notify(change); }
+
+void Dos::set_intent_hook(std::function<void(const DosIntent&)> hook) { impl_->intent_hook = std::move(hook); }
+
+void Dos::announce_change(const DosIntent& intent) const {
+  if (impl_->intent_hook) impl_->intent_hook(intent);
+}
+
+void Dos::Impl::intend(DosIntent::Kind kind, const DosPath& p, const HostEntry& e) const {
+  if (!intent_hook) return;
+  DosIntent i;
+  i.kind = kind;
+  i.dos_path = p.text();
+  i.host_path = e.host;
+  i.exists = e.exists;
+  i.is_dir = e.is_dir();
+  intent_hook(i);
+}
+
+// An entry that exists, found by a walk of its own (deltree).
+void Dos::Impl::intend_at(DosIntent::Kind kind, const DosPath& p, const std::string& host, bool is_dir) const {
+  if (!intent_hook) return;
+  DosIntent i;
+  i.kind = kind;
+  i.dos_path = p.text();
+  i.host_path = host;
+  i.exists = true;
+  i.is_dir = is_dir;
+  intent_hook(i);
+}
+
+void Dos::Impl::intend_move(DosIntent::Kind kind, const DosPath& from, const HostEntry& ef, const DosPath& to,
+                            const HostEntry& et) const {
+  if (!intent_hook) return;
+  DosIntent i;
+  i.kind = kind;
+  i.dos_path = from.text();
+  i.host_path = ef.host;
+  i.exists = ef.exists;
+  i.is_dir = ef.is_dir();
+  i.to_dos_path = to.text();
+  i.to_host_path = et.host;
+  i.to_exists = et.exists;
+  intent_hook(i);
+}
 
 void Dos::Impl::notify(const DosChange& change) const {
   if (observer) observer(change);

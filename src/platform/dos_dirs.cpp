@@ -32,6 +32,7 @@ int Dos::mkdir(const std::string& path) {
   if (int rc = d.resolve(p, e, Follow::entry); rc != doserr::OK) return rc;
   if (e.exists) return doserr::ACCESS_DENIED;
   if (e.in_read_only) return d.read_only_error(0);
+  d.intend(DosIntent::Kind::make_dir, p, e);
   if (::mkdirat(e.dir.get(), e.name.c_str(), 0777) != 0) return doserr::ACCESS_DENIED;
   d.indexes.added(e.dir.get(), e.name);
   d.note_path(DosChange::Kind::made_dir, p, e.host);
@@ -54,6 +55,7 @@ int Dos::rmdir(const std::string& path) {
     if (e.st.st_dev == dev && e.st.st_ino == ino) return doserr::CURRENT_DIRECTORY;
   if (e.in_read_only) return d.read_only_error(0);
   // Entries DOS cannot see still keep the directory from being removed.
+  d.intend(DosIntent::Kind::remove_dir, p, e);
   if (::unlinkat(e.dir.get(), e.name.c_str(), AT_REMOVEDIR) != 0) return doserr::ACCESS_DENIED;
   d.indexes.removed(e.dir.get(), e.name);
   d.indexes.forget(e.st);

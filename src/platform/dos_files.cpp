@@ -42,6 +42,7 @@ int Dos::open(const std::string& path, int mode, uint16_t& handle) {
   if (mode != 0 && hostfs::read_only(e.st)) return doserr::ACCESS_DENIED;
   uint16_t h = 0;
   if (int rc = d.free_handle(h); rc != doserr::OK) return rc;
+  if (mode != 0) d.intend(DosIntent::Kind::write, p, e);
   Fd fd = Impl::reopen(e, host_flags(mode));
   if (!fd.ok()) return errno == ENOENT ? doserr::FILE_NOT_FOUND : doserr::ACCESS_DENIED;
   d.add_file(h, fd.release(), mode, p);
@@ -66,6 +67,7 @@ int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
   if (e.in_read_only) return d.read_only_error(doserr::FILE_NOT_FOUND);
   uint16_t h = 0;
   if (int rc = d.free_handle(h); rc != doserr::OK) return rc;
+  d.intend(DosIntent::Kind::create, p, e);
   Fd fd;
   if (e.exists) {
     fd = Impl::reopen(e, O_RDWR | O_TRUNC);
@@ -171,6 +173,7 @@ int Dos::unlink(const std::string& path) {
   if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
   if (!e.link && (e.is_dir() || hostfs::read_only(e.st))) return doserr::ACCESS_DENIED;
   if (e.in_read_only) return d.read_only_error(0);
+  d.intend(DosIntent::Kind::remove, p, e);
   if (::unlinkat(e.dir.get(), e.name.c_str(), 0) != 0) return doserr::ACCESS_DENIED;
   d.indexes.removed(e.dir.get(), e.name);
   d.note_path(DosChange::Kind::deleted, p, e.host);
@@ -207,6 +210,7 @@ int Dos::rename(const std::string& from, const std::string& to) {
   if (int rc = d.resolve(pt, et, Follow::entry); rc != doserr::OK) return rc;
   if (et.exists) return doserr::ACCESS_DENIED;
   if (ef.in_read_only || et.in_read_only) return d.read_only_error(0);
+  d.intend_move(DosIntent::Kind::rename, pf, ef, pt, et);
   if (rename_no_replace(ef, et) != 0) return doserr::ACCESS_DENIED;
   d.indexes.removed(ef.dir.get(), ef.name);
   d.indexes.added(et.dir.get(), et.name);
@@ -242,6 +246,7 @@ int Dos::set_attr(const std::string& path, uint16_t attr) {
   if (attr & dosattr::VOLUME) return doserr::ACCESS_DENIED;
   if ((attr & dosattr::DIRECTORY) && !e.is_dir()) return doserr::ACCESS_DENIED;
   if (e.in_read_only) return d.read_only_error(0);
+  d.intend(DosIntent::Kind::attributes, p, e);
   if (!e.is_dir()) {
     bool want_ro = (attr & dosattr::READ_ONLY) != 0;
     if (want_ro != hostfs::read_only(e.st) && !hostfs::set_read_only(e.node.get(), e.st, want_ro))
@@ -275,6 +280,7 @@ int Dos::replace(const std::string& from, const std::string& to) {
       return doserr::ACCESS_DENIED;
   }
   if (ef.in_read_only || et.in_read_only) return d.read_only_error(0);
+  d.intend_move(DosIntent::Kind::replace, pf, ef, pt, et);
   hostfs::take_identity(ef.node.get(), et.exists && !et.link ? &et.st : nullptr, et.node.get());
   if (::renameat(ef.dir.get(), ef.name.c_str(), et.dir.get(), et.name.c_str()) == 0) {
     d.indexes.removed(ef.dir.get(), ef.name);

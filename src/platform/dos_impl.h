@@ -87,6 +87,7 @@ struct Dos::Impl {
   std::vector<DosFault> faults;
   std::vector<McbBlock> chain;
   std::function<void(const DosChange&)> observer;
+  std::function<void(const DosIntent&)> intent_hook;
   // Image drives and disk sets (dos_disk_sets.cpp), by mapping index: the
   // folder each image is laid out in and its space; per letter the
   // mappings of its set in order and the number of changes so far.
@@ -107,6 +108,11 @@ struct Dos::Impl {
   void note_move(DosChange::Kind kind, const DosPath& from, const std::string& from_host, const DosPath& to,
                  const std::string& to_host, bool target_existed) const;
   void note_attributes(const DosPath& p, const std::string& host, uint16_t attr) const;
+  // Intents, before the host call (dos_changes.cpp).
+  void intend(DosIntent::Kind kind, const DosPath& p, const HostEntry& e) const;
+  void intend_at(DosIntent::Kind kind, const DosPath& p, const std::string& host, bool is_dir) const;
+  void intend_move(DosIntent::Kind kind, const DosPath& from, const HostEntry& ef, const DosPath& to,
+                   const HostEntry& et) const;
 
   static constexpr uint16_t FIRST_HANDLE = 5;   // 0-4 are the standard devices
   static constexpr uint16_t HANDLE_LIMIT = 20;  // handles per program, as in the PSP

@@ -46,6 +46,7 @@ void Dos::Impl::clear_attributes(int dir, const std::string& name, const DosPath
   Fd node(openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
   if (!node.ok() || fstat(node.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  intend_at(DosIntent::Kind::attributes, p, host, false);
   if (hostfs::read_only(st) && !hostfs::set_read_only(node.get(), st, false)) return;
   hostfs::store_bits(node.get(), 0);
   note_attributes(p, host, 0);
@@ -64,6 +65,7 @@ int Dos::remove_tree(const std::string& path) {
   if (top.in_read_only) return d.read_only_error(0);
   if (top.link) {
     if (int rc = d.fault(DosOp::unlink, p.text()); rc != doserr::OK) return rc;
+    d.intend(DosIntent::Kind::remove, p, top);
     if (unlinkat(top.dir.get(), top.name.c_str(), 0) != 0) return doserr::ACCESS_DENIED;
     d.indexes.removed(top.dir.get(), top.name);
     d.note_path(DosChange::Kind::deleted, p, top.host);
@@ -124,6 +126,7 @@ int Dos::remove_tree(const std::string& path) {
       if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
       if (S_ISREG(st.st_mode)) d.clear_attributes(f.dir.get(), name, child, child_host);
       if (d.fault(DosOp::unlink, child.text()) != doserr::OK) continue;
+      d.intend_at(DosIntent::Kind::remove, child, child_host, false);
       if (unlinkat(f.dir.get(), name.c_str(), 0) != 0) continue;
       d.indexes.removed(f.dir.get(), name);
       d.note_path(DosChange::Kind::deleted, child, child_host);
@@ -131,6 +134,7 @@ int Dos::remove_tree(const std::string& path) {
     }
     const bool named = stack.size() == 1;
     int rc = d.fault(DosOp::rmdir, f.path.text());
+    if (rc == doserr::OK) d.intend_at(DosIntent::Kind::remove_dir, f.path, f.host, true);
     if (rc == doserr::OK && unlinkat(f.parent, f.name.c_str(), AT_REMOVEDIR) != 0) rc = doserr::ACCESS_DENIED;
     if (rc == doserr::OK) {
       d.indexes.removed(f.parent, f.name);

@@ -220,7 +220,7 @@ int run_with_hooks(Machine& machine, const CommandTable& table, const RunSetting
   run.error_line = settings.error_line;
   run.forced_key = settings.scramble_key;
   run.interp.max_steps = settings.max_steps;
-  run.dialogs.dos_runner = settings.dos_runner;
+  run.dialogs.exec = settings.exec;
   std::unique_ptr<CommandTrace> command_trace;
   if (settings.command_trace != nullptr) {
     command_trace = std::make_unique<CommandTrace>(*settings.command_trace);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/exec_settings.h"
 #include "startup/scramble_key.h"
 
 namespace dosinst {
@@ -20,9 +21,8 @@ struct Run;
 
 struct RunSettings {
   uint64_t max_steps = 0;                // 0: no limit; else end with exit code 4
-  // Host command (program and its first arguments) that runs DOS programs
-  // for the exec commands; empty: DOS programs fail to start.
-  std::vector<std::string> dos_runner;
+  // What the exec commands may start and how DOS programs run.
+  ExecSettings exec;
   std::function<void(char)> trace;       // DEBUG scanner trace (standard output)
   // One-line copy of a fatal run-time error, UTF-8 without line end
   // ("dosinst: Zeile 3: RUNTIME: ..."), for standard error.

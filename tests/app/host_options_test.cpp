@@ -76,6 +76,36 @@ TEST(HostOptions, GoodOptionsAreRead) {
       {{}, [](const HostOptions& o) { EXPECT_FALSE(o.record_file.has_value()); }},
       {{"--help"}, [](const HostOptions& o) { EXPECT_TRUE(o.help); }},
       {{"--version"}, [](const HostOptions& o) { EXPECT_TRUE(o.version); }},
+      // Programs: nothing outside the drives by default, DOSBox when asked.
+      {{},
+       [](const HostOptions& o) {
+         EXPECT_FALSE(o.exec.allow_host_programs);
+         EXPECT_EQ(o.exec.dos_runner, DosRunnerKind::none);
+         EXPECT_FALSE(o.exec.dos_runner_given);
+         EXPECT_EQ(o.exec.dos_timeout_seconds, 300u);
+       }},
+      {{"--dos-runner", "dosbox", "--dos-timeout", "0"},
+       [](const HostOptions& o) {
+         EXPECT_EQ(o.exec.dos_runner, DosRunnerKind::dosbox);
+         EXPECT_EQ(o.exec.dos_timeout_seconds, 0u);
+       }},
+      {{"--dos-runner=none"},
+       [](const HostOptions& o) {
+         EXPECT_EQ(o.exec.dos_runner, DosRunnerKind::none);
+         EXPECT_TRUE(o.exec.dos_runner_given);
+       }},
+      // A runner command may come before the option that allows it.
+      {{"--dos-runner", "/opt/run \"a b\" -x", "--allow-host-programs"},
+       [](const HostOptions& o) {
+         EXPECT_TRUE(o.exec.allow_host_programs);
+         EXPECT_EQ(o.exec.dos_runner, DosRunnerKind::command);
+         EXPECT_EQ(o.exec.runner_command, (std::vector<std::string>{"/opt/run", "a b", "-x"}));
+       }},
+      {{"--dos-runner", "/opt/run", "--allow-host-programs", "--dos-runner", "dosbox"},
+       [](const HostOptions& o) {
+         EXPECT_EQ(o.exec.dos_runner, DosRunnerKind::dosbox);
+         EXPECT_TRUE(o.exec.runner_command.empty());
+       }},
   };
   for (const auto& c : cases) {
     HostOptions o;
@@ -120,6 +150,12 @@ TEST(HostOptions, BadOptionsAreRefusedWithAMessage) {
       {{"--program="}, "--program needs"},
       {{"--record="}, "--record needs"},
       {{"--record"}, "--record needs a value"},
+      {{"--dos-runner", "/opt/run"}, "needs --allow-host-programs"},
+      {{"--dos-runner", ""}, "--dos-runner needs dosbox, none or a command"},
+      {{"--dos-timeout", "-1"}, "--dos-timeout needs a number of seconds"},
+      {{"--dos-timeout", "1.5"}, "--dos-timeout needs a number of seconds"},
+      {{"--dos-timeout", "99999999999"}, "--dos-timeout needs a number of seconds"},
+      {{"--allow-host-programs=yes"}, "takes no value"},
   };
   for (const auto& c : cases) {
     HostOptions o;

@@ -48,7 +48,7 @@ struct LogDrive {
     fs::permissions(tool, fs::perms::owner_all);
   }
   RunResult run(const std::string& script, const std::string& log) const {
-    return test::run_script(script, "", {"--log", log}, &c);
+    return test::run_script(script, "", {"--log", log, "--allow-host-programs"}, &c);
   }
 };
 

@@ -54,6 +54,11 @@ TEST(Install, PutsTheProgramsAndTheirManPagesInPlace) {
     // The installed program runs.
     EXPECT_EQ(shell(test::shell_quoted_path(bin.string()) + " --help").exit_code, 0);
   }
+  // The language reference goes to section 5.
+  const fs::path script_page = fs::path(prefix.path()) / "share" / "man" / "man5" / "dosinst-script.5";
+  ASSERT_TRUE(fs::exists(script_page));
+  EXPECT_EQ(test::file_bytes(script_page.string()),
+            test::file_bytes(std::string(DOSINST_SOURCE_DIR) + "/docs/man/dosinst-script.5"));
   EXPECT_EQ(shell(test::shell_quoted_path((fs::path(prefix.path()) / "bin" / "dosinst").string()) + " --version").output,
             std::string("dosinst ") + DOSINST_VERSION + "\n");
 }

@@ -26,8 +26,9 @@ class ProgramDrive {
     const std::string path = dir_.write(name, "#!/bin/sh\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
   }
+  // Host programs are allowed unless the options say otherwise.
   RunResult run(const std::string& script, const std::string& keys = "",
-                const std::vector<std::string>& host_options = {}) const {
+                const std::vector<std::string>& host_options = {"--allow-host-programs"}) const {
     return run_script(script, keys, host_options, &dir_);
   }
   const TempDir& dir() const { return dir_; }
@@ -35,6 +36,13 @@ class ProgramDrive {
  private:
   TempDir dir_;
 };
+
+// Settings of an in-process run that may start host programs.
+RunSettings host_programs_allowed() {
+  RunSettings s;
+  s.exec.allow_host_programs = true;
+  return s;
+}
 
 const std::string BACK = "back \"Installation\" \"V1\" \"Unten\"\n";
 
@@ -103,12 +111,13 @@ TEST(Exec, NotStartedFollowsErrExecOrEndsWithTwenty) {
       SCOPED_TRACE(command);
       const std::string exec = std::string(command) + " \"" + program + "\"\n";
       // With the label: it runs as a subroutine, retcode& stays.
+      const std::vector<std::string> options{"--allow-host-programs", "--dos-runner", "none"};
       const RunResult with = d.run("let spur = \"\"\nlet retcode& = 77\n" + exec +
-                                   "echo \"weiter:\" + spur + str(retcode&)\nquit\n" + err_exec);
+                                   "echo \"weiter:\" + spur + str(retcode&)\nquit\n" + err_exec, "", options);
       ASSERT_EQ(with.exit_code, 0) << with.err;
       EXPECT_TRUE(screen_contains(with.last_screen(), "weiter:errexec,77"));
       // Without it: the fatal error, over the installer's screen again.
-      const RunResult without = d.run(BACK + exec + "quit\n", "snap Enter");
+      const RunResult without = d.run(BACK + exec + "quit\n", "snap Enter", options);
       EXPECT_EQ(without.exit_code, 20);
       EXPECT_NE(without.err.find(std::string("ERROR: Exec(") + program + ")"), std::string::npos) << without.err;
       EXPECT_NE(without.err.find("Zeile 3"), std::string::npos) << without.err;
@@ -127,7 +136,8 @@ TEST(Exec, DosProgramsRunThroughTheDosRunner) {
   for (const char* program : {"DOSPROG", "SETUP"}) {
     SCOPED_TRACE(program);
     const RunResult r = d.run(std::string("execp \"") + program + "\" \"a b\"\necho \"rc=\" + str(retcode&)\nquit\n",
-                              "snap Enter", {"--dos-runner", d.dir().path() + "/RUNNER --flag"});
+                              "snap Enter",
+                              {"--allow-host-programs", "--dos-runner", d.dir().path() + "/RUNNER --flag"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string file = std::string(program) + (std::string(program) == "SETUP" ? ".EXE" : ".COM");
     EXPECT_EQ(row_of(r.screens.front(), 1), "[--flag][" + file + "][a][b]");
@@ -237,7 +247,7 @@ struct InProcessRun {
 
   InProcessRun(const ProgramDrive& d, const std::string& script) : m(config(d)) {
     m.set_front_end(&front);
-    exit_code = run_script_text(m, command_table(), script, RunSettings{});
+    exit_code = run_script_text(m, command_table(), script, host_programs_allowed());
   }
   static MachineConfig config(const ProgramDrive& d) {
     MachineConfig c;

@@ -96,7 +96,7 @@ TEST(ExecInTmux, InteractiveProgramReadsTheTypedLineAndSetsRetcode) {
           "printf 'Eingabe bitte: '\nread line\necho \"Gelesen: [$line]\"\n"
           "printf 'Noch einmal Enter'\nread more\nexit 7");
   dir.write("INSTALL.SCR", script_running("exec \"ASK\""));
-  TmuxPane pane(test::dosinst_in_pane(dir, ""));
+  TmuxPane pane(test::dosinst_in_pane(dir, "--allow-host-programs"));
   ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
 
   // The program's prompt on the cleared full screen.
@@ -141,7 +141,7 @@ TEST(ExecInTmux, CtrlCInterruptsTheProgramNotTheInstaller) {
     TempDir dir;
     program(dir, "WAIT", c.body);
     dir.write("INSTALL.SCR", script_running("exec \"WAIT\""));
-    TmuxPane pane(test::dosinst_in_pane(dir, ""));
+    TmuxPane pane(test::dosinst_in_pane(dir, "--allow-host-programs"));
     ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
     ASSERT_TRUE(pane.wait_for("Warte auf Eingabe")) << pane.capture();
     pane.keys("C-c");
@@ -159,7 +159,7 @@ TEST(ExecInTmux, OutputShowsWhileTheProgramRuns) {
           "echo 'Schritt 1'\nwhile [ ! -f GO ]; do sleep 0.05; done\n"
           "echo 'Schritt 2'\nwhile [ ! -f GO2 ]; do sleep 0.05; done\nexit 0");
   dir.write("INSTALL.SCR", script_running("exec \"STEPS\""));
-  TmuxPane pane(test::dosinst_in_pane(dir, ""));
+  TmuxPane pane(test::dosinst_in_pane(dir, "--allow-host-programs"));
   ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
   ASSERT_TRUE(pane.wait_for("Schritt 1")) << pane.capture();
   EXPECT_EQ(pane.capture().find("Schritt 2"), std::string::npos);
@@ -181,7 +181,7 @@ TEST(ExecInTmux, ExecwinShowsTheRowsAroundTheCursor) {
           "i=1; while [ $i -le 30 ]; do printf 'Zeile %d' $i; [ $i -lt 30 ] && echo; i=$((i+1)); done\n"
           "read line\nexit 0");
   dir.write("INSTALL.SCR", script_running("execwin 20 5 40 10 \"LINES30\""));
-  TmuxPane pane(test::dosinst_in_pane(dir, ""));
+  TmuxPane pane(test::dosinst_in_pane(dir, "--allow-host-programs"));
   ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
   ASSERT_TRUE(pane.wait_for("Zeile 30")) << pane.capture();
   const auto rows = split_lines(pane.capture());
@@ -204,7 +204,7 @@ TEST(ExecInTmux, InstallerSleepsWhileTheProgramWaits) {
   TempDir dir;
   program(dir, "WAIT", "printf 'Warte auf Eingabe'\nread line\nexit 4");
   dir.write("INSTALL.SCR", script_running("execwin 10 5 40 10 \"WAIT\""));
-  TmuxPane pane(test::dosinst_in_pane(dir, ""));
+  TmuxPane pane(test::dosinst_in_pane(dir, "--allow-host-programs"));
   ASSERT_TRUE(pane.ok()) << "tmux is needed for the terminal tests";
   ASSERT_TRUE(pane.wait_for("Warte auf Eingabe")) << pane.capture();
   // The window over the installer's screen.

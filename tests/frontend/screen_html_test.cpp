@@ -159,6 +159,22 @@ TEST(ScreenHtml, AHeadlessRunWritesEverySnapAndTheFinalScreen) {
   EXPECT_FALSE(dir.exists("page.html.tmp"));
 }
 
+// A run on a monochrome adapter is drawn in the greys, by the terminal's
+// rule for a terminal without colours.
+TEST(ScreenHtml, AMonochromeAdapterIsDrawnInGreys) {
+  for (const char* video : {"mda", "hercules", "vga-mono"}) {
+    SCOPED_TRACE(video);
+    test::TempDir dir;
+    const std::string page = dir.path() + "/page.html";
+    const test::RunResult r = test::run_script("echowin 5 5 30 6\necho \"warte\"\nwaitkey\nquit\n", "snap Enter",
+                                               {"--screen-html", page, "--video", video});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string html = dir.read("page.html");
+    EXPECT_EQ(count_of(html, "<i class=c"), 0u);
+    EXPECT_EQ(count_of(html, "<i class=m"), 4000u);
+  }
+}
+
 TEST(ScreenHtml, AFileThatCannotBeWrittenAtTheStartIsASetUpError) {
   test::TempDir dir;
   struct Case {

@@ -111,7 +111,8 @@ TEST(Signals, HeadlessRunEndsWith128PlusTheSignalAfterItsTerminationSteps) {
       prepare_files(dir);
       dir.write("INSTALL.SCR", WRITES + c.script);
       const pid_t pid = spawn_dosinst({std::string(DOSINST_BINARY_DIR) + "/dosinst", "--headless", "--drive",
-                                       "C=" + dir.path(), "--screen", dir.path() + "/screen.txt"});
+                                       "C=" + dir.path(), "--screen", dir.path() + "/screen.txt",
+                                       "--allow-host-programs"});
       ASSERT_GT(pid, 0);
       if (!wait_for_file(dir, c.reached)) {
         kill(pid, SIGKILL);
