@@ -1,7 +1,6 @@
 #include "dialogs/exec.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -11,7 +10,7 @@
 #include "dialogs/child_process.h"
 #include "dialogs/dos_screen.h"
 #include "dialogs/dosbox_runner.h"
-#include "dialogs/exec_notice.h"
+#include "dialogs/program_choice.h"
 #include "dialogs/messages.h"
 #include "dialogs/program_lookup.h"
 #include "interpreter/run_error.h"
@@ -78,11 +77,6 @@ std::vector<std::string> child_environment() {
   return env;
 }
 
-std::string host_search_path() {
-  const char* p = std::getenv("PATH");
-  return p != nullptr ? p : "";
-}
-
 // The host folder of the current DOS directory.
 std::string working_folder(const Dos& dos) {
   std::string dir;
@@ -91,19 +85,6 @@ std::string working_folder(const Dos& dos) {
   std::string host;
   if (dos.host_path(dos_path, host) != doserr::OK) return "";
   return host;
-}
-
-// Standard error is told once per run why a kind of program did not
-// start, so that the user learns which option would start it.
-void tell_host_programs_off(Run& run, const std::string& program) {
-  tell_once(run, "host programs off",
-            program + " is a host program and was not started: host programs run only with --allow-host-programs");
-}
-
-void tell_dos_programs_off(Run& run, const std::string& program) {
-  const std::string why = run.dialogs.exec.dos_runner_given ? "DOS programs are turned off by --dos-runner none"
-                                                            : "DOS programs run only with --dos-runner dosbox";
-  tell_once(run, "DOS programs off", program + " is a DOS program and was not started: " + why);
 }
 
 // The command that starts a host program: the program itself, or the DOS
@@ -303,28 +284,10 @@ std::optional<uint16_t> run_host_program(Run& run, const ExecArguments& a, const
 // the program could not be started: not found, or of a kind the user has
 // not allowed (standard error says once why).
 std::optional<uint16_t> run_child(Run& run, const ExecArguments& a, bool visible) {
-  const ExecSettings& exec = run.dialogs.exec;
-  const Dos& dos = run.machine.dos;
-  const std::optional<std::string> found =
-      find_program(dos, a.program, exec.allow_host_programs ? host_search_path() : "");
-  if (!found) {
-    // Not on the drives; the host's PATH is searched only when allowed.
-    if (!exec.allow_host_programs && find_program(dos, a.program, host_search_path()))
-      tell_host_programs_off(run, a.program);
-    return std::nullopt;
-  }
-  const std::string shown_name = dos.dos_path_of_host(*found).value_or(a.program);
-  const bool dos_program = is_dos_program(*found);
-  if (dos_program && exec.dos_runner == DosRunnerKind::dosbox) return run_in_dosbox(run, a, *found, visible);
-  if (dos_program && exec.dos_runner == DosRunnerKind::none) {
-    tell_dos_programs_off(run, shown_name);
-    return std::nullopt;
-  }
-  if (!exec.allow_host_programs) {
-    tell_host_programs_off(run, shown_name);
-    return std::nullopt;
-  }
-  return run_host_program(run, a, *found, visible);
+  const std::optional<ProgramChoice> choice = choose_program(run, a.program);
+  if (!choice) return std::nullopt;
+  if (choice->way == StartWay::dosbox) return run_in_dosbox(run, a, choice->host_path, visible);
+  return run_host_program(run, a, choice->host_path, visible);
 }
 
 void report_not_started(Run& run, const ExecArguments& a) {

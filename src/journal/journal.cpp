@@ -174,6 +174,11 @@ bool Journal::back_up(const std::string& host, std::string& name, HostMetadata& 
     ::close(from);
     return true;
   }
+  if (backups_ >= 999999) {
+    errno = EMFILE;
+    ::close(from);
+    return false;
+  }
   char number[16];
   std::snprintf(number, sizeof number, "%06u", ++backups_);
   name = number;

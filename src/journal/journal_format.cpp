@@ -51,8 +51,9 @@ bool parse_state(const std::vector<std::string>& f, size_t at, bool first, Entry
     out.kind = kind == "file" ? EntryState::Kind::file : EntryState::Kind::dir;
     if (f.size() != at + 8) return false;
     out.backup = f[at + 1];
-    if (out.kind == EntryState::Kind::file && (out.backup.empty() || out.backup.find('/') != std::string::npos ||
-                                               out.backup == "." || out.backup == ".."))
+    // A backup is named by its number: six digits, nothing a path could hide in.
+    if (out.kind == EntryState::Kind::file &&
+        (out.backup.size() != 6 || out.backup.find_first_not_of("0123456789") != std::string::npos))
       return false;
     return parse_metadata(f, at + 2, out.metadata);
   }

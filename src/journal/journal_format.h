@@ -5,7 +5,7 @@
 //   dosinst-journal 1
 //   drive  LETTER  HOST-FOLDER
 //   first  DOS  absent                                   the entry was not there
-//   first  DOS  file  BACKUP  ATTR  MODE  UID  GID  SEC  NSEC   a file: its backup
+//   first  DOS  file  BACKUP  ATTR  MODE  UID  GID  SEC  NSEC   a file: its backup (six digits)
 //   first  DOS  dir   -       ATTR  MODE  UID  GID  SEC  NSEC   a directory
 //   change KIND  DOS  HOST  [TO-DOS  TO-HOST]            before the change
 //   done   DOS  file  SIZE  SHA256 | absent | dir        after it

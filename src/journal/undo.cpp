@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "journal/journal_format.h"
@@ -88,10 +89,15 @@ bool Undo::load(std::string& error) {
     error = file + ": " + error;
     return false;
   }
+  // A drive the run changed nothing on may be gone (a floppy's folder).
+  std::set<char> used;
+  for (const JournalPath& p : journal_.paths)
+    if (!p.dos_path.empty()) used.insert(p.dos_path[0]);
   DosConfig config;
   for (const DriveMapping& d : journal_.drives) {
     struct stat st {};
     if (::stat(d.host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (!used.count(d.letter)) continue;
       error = std::string("the folder of drive ") + d.letter + ": is gone: " + d.host_dir;
       return false;
     }
@@ -193,7 +199,7 @@ void Undo::remove_entry(const JournalPath& p, const Current& now) {
 // after the backup: an undo killed before the rename left it there, and the
 // next undo writes it again and renames it as it would have.
 std::string Undo::temp_name(const JournalPath& p) const {
-  return parent_of(p.dos_path) + "\\~U" + p.first.backup.substr(p.first.backup.size() > 6 ? p.first.backup.size() - 6 : 0) + ".TMP";
+  return parent_of(p.dos_path) + "\\~U" + p.first.backup + ".TMP";  // six digits: an 8.3 name
 }
 
 bool Undo::copy_backup_to(const std::string& backup, const std::string& dos_path) {

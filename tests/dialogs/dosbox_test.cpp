@@ -3,7 +3,10 @@
 // the run's exit code, screen and files checked afterwards.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -19,6 +22,8 @@
 #include "startup/startup.h"
 #include "dialogs/screen_text.h"
 #include "support/headless_run.h"
+
+extern char** environ;
 
 namespace dosinst::test {
 namespace {
@@ -352,6 +357,75 @@ TEST(DosBox, AWaitingProgramIsEndedAfterTheTimeout) {
   EXPECT_NE(r.err.find("C:\\WAIT.COM was ended after --dos-timeout 2 s"), std::string::npos) << r.err;
   EXPECT_TRUE(our_children().empty());
   EXPECT_TRUE(entries_starting(tmp.path(), "dosinst-dosbox-").empty());
+}
+
+// Processes whose command line mentions the text (a test's own folder).
+std::vector<int> processes_mentioning(const std::string& text) {
+  std::vector<int> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const int pid = std::atoi(e.path().filename().c_str());
+    if (pid <= 0 || pid == getpid()) continue;
+    std::ifstream in(e.path() / "cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (line.find(text) != std::string::npos) out.push_back(pid);
+  }
+  return out;
+}
+
+// SIGTERM or SIGINT of the run while DOSBox runs a program: the run ends
+// with 128 + the signal, DOSBox with it, and its private folder goes.
+TEST(DosBox, ASignalOfTheRunEndsDosBoxToo) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    TempDir c, tmp;
+    write_dos_program(c, "WAIT.COM", R"(
+        mov ah, 3Ch
+        xor cx, cx
+        mov dx, name
+        int 21h
+        mov bx, ax
+        mov ah, 40h
+        mov cx, 2
+        mov dx, name
+        int 21h
+        mov ah, 3Eh
+        int 21h
+        xor ax, ax
+        int 16h
+        quit 0
+name:   db 'C:\DA.TXT', 0
+)");
+    c.write("INSTALL.SCR", "execquiet \"WAIT\"\nquit\n");
+    const std::string bin = std::string(DOSINST_BINARY_DIR) + "/dosinst";
+    std::vector<std::string> args{bin, "--headless", "--drive", "C=" + c.path(), "--dos-runner", "dosbox"};
+    std::vector<std::string> env{"TMPDIR=" + tmp.path()};
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    bool started = false;
+    for (int i = 0; i < 300 && !started; ++i) {
+      started = c.exists("DA.TXT");
+      if (!started) usleep(20000);
+    }
+    EXPECT_TRUE(started) << "the program did not start in DOSBox";
+    EXPECT_FALSE(processes_mentioning(tmp.path()).empty()) << "no DOSBox seen";
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    const std::vector<int> left = processes_mentioning(tmp.path());
+    for (int p : left) kill(p, SIGKILL);
+    EXPECT_TRUE(left.empty()) << "DOSBox was left running";
+    EXPECT_TRUE(entries_starting(tmp.path(), "dosinst-dosbox-").empty());
+  }
 }
 
 // A program that is not there, or that DOS cannot load, fails to start:

@@ -195,6 +195,18 @@ TEST(Undo, AFileAddedBesideTheInstalledOnesKeepsItsDirectory) {
   EXPECT_FALSE(i.d.disk.exists("STERNE/STERNE.DAT"));
 }
 
+// The floppy the installer came on is gone by the time of the undo; the
+// run changed nothing there, so the undo does not need it.
+TEST(Undo, ADriveTheRunLeftAloneMayBeGone) {
+  Installed i;
+  const std::string floppy = i.d.floppy.path();
+  std::filesystem::remove_all(floppy);
+  const UndoResult u = undo(i.journal);
+  EXPECT_EQ(u.code, 0) << u.err;
+  EXPECT_EQ(test::host_tree(i.d.disk.path()), i.before);
+  std::filesystem::create_directory(floppy);  // for the fixture's own clean-up
+}
+
 TEST(Undo, ADryRunPrintsTheActionsAndChangesNothing) {
   Installed i;
   const HostTree after = test::host_tree(i.d.disk.path());
@@ -240,7 +252,7 @@ TEST(Undo, NeverTouchesAPathOutsideTheDriveFolders) {
 TEST(Undo, BadCommandLinesAndJournals) {
   TempDir dir;
   dir.write("bad/journal", "not a journal\n");
-  dir.write("gone/journal", "dosinst-journal\t1\ndrive\tC\t" + dir.path() + "/nowhere\n");
+  dir.write("gone/journal", "dosinst-journal\t1\ndrive\tC\t" + dir.path() + "/nowhere\nfirst\tC:\\X\tabsent\n");
   struct Case {
     std::vector<std::string> args;
     int code;
