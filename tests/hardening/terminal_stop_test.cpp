@@ -1,8 +1,8 @@
-// Ending a terminal run in the middle of a copy (tmux runs dosinst in an
-// 80x25 pane): Ctrl-\ and a signal are seen while the copy draws its
-// progress window, the partial copy is removed and the old target stays,
-// and the terminal is restored. A stack overflow, whose signal finds no
-// stack to run on, still restores the terminal.
+// Ending a terminal run in the middle of a copy or an unpacked member (tmux
+// runs dosinst in an 80x25 pane): Ctrl-\ and a signal are seen while the
+// command draws its progress window, the partial file is removed, the old
+// target stays and the terminal is restored. A stack overflow, whose signal
+// finds no stack to run on, still restores the terminal.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "archive/archive_builder.h"
 #include "files/file_lock.h"
 #include "files/replacement.h"
 #include "support/headless_run.h"
@@ -48,38 +49,49 @@ struct StopCase {
   int code;
 };
 
-TEST(TerminalStop, ACopyEndsAtOnceOnCtrlBackslashOrASignalAndKeepsTheOldTarget) {
-  const StopCase cases[] = {
+TEST(TerminalStop, ACopyOrExtractEndsAtOnceOnCtrlBackslashOrASignalAndKeepsTheOldTarget) {
+  const StopCase stops[] = {
       {"Ctrl-\\ typed", true, 131},
       {"SIGTERM", false, 128 + SIGTERM},
   };
-  for (const StopCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    // Large enough that the copy is still writing when the stop comes.
-    const std::string big = dir.write("BIG.DAT", "");
-    ASSERT_EQ(truncate(big.c_str(), 1024L * 1024 * 1024), 0);
-    dir.write("DST/BIG.DAT", "old");
-    dir.write("INSTALL.SCR",
-              "fileopen 1 \"C:\\LABELS.TXT\"\ncopy \"C:\\BIG.DAT\" \"C:\\DST\\\"\nquit\n"
-              ":ErrCopy\nfilewrite 1 \"ErrCopy\"\nreturn\n:LogCopy\nfilewrite 1 \"LogCopy\"\nreturn\n");
-    TmuxPane pane(dosinst_in_pane(dir, ""));
-    ASSERT_TRUE(pane.ok());
-    ASSERT_TRUE(wait_for_temp_file(dir.path() + "/DST")) << pane.capture();
-    if (c.by_key) {
-      pane.keys("'C-\\'");
-    } else {
-      ASSERT_TRUE(wait_for_file(dir, "pid.txt"));
-      ASSERT_EQ(kill(std::stoi(dir.read("pid.txt")), SIGTERM), 0);
+  const struct {
+    const char* what;
+    const char* command;
+  } commands[] = {
+      {"copy", "copy \"C:\\BIG.DAT\" \"C:\\DST\\\"\n"},
+      {"extract", "extract \"C:\\T.AR\" \"C:\\DST\"\n"},
+  };
+  const std::string archive = archive_of({stored("BIG.DAT", std::string(64 * 1024 * 1024, 'm'))});
+  for (const auto& command : commands) {
+    for (const StopCase& c : stops) {
+      SCOPED_TRACE(std::string(command.what) + ", " + c.what);
+      TempDir dir;
+      // Large enough that the command is still writing when the stop comes.
+      const std::string big = dir.write("BIG.DAT", "");
+      ASSERT_EQ(truncate(big.c_str(), 1024L * 1024 * 1024), 0);
+      if (std::string(command.what) == "extract") dir.write("T.AR", archive);
+      dir.write("DST/BIG.DAT", "old");
+      dir.write("INSTALL.SCR", std::string("fileopen 1 \"C:\\LABELS.TXT\"\n") + command.command +
+                                   "quit\n:ErrCopy\nfilewrite 1 \"ErrCopy\"\nreturn\n"
+                                   ":LogCopy\nfilewrite 1 \"LogCopy\"\nreturn\n");
+      TmuxPane pane(dosinst_in_pane(dir, ""));
+      ASSERT_TRUE(pane.ok());
+      ASSERT_TRUE(wait_for_temp_file(dir.path() + "/DST")) << pane.capture();
+      if (c.by_key) {
+        pane.keys("'C-\\'");
+      } else {
+        ASSERT_TRUE(wait_for_file(dir, "pid.txt"));
+        ASSERT_EQ(kill(std::stoi(dir.read("pid.txt")), SIGTERM), 0);
+      }
+      ASSERT_TRUE(wait_for_file(dir, "exit.txt", 60s)) << pane.capture();
+      EXPECT_EQ(pane_exit_code(dir), c.code);
+      EXPECT_EQ(dir.read("DST/BIG.DAT"), "old");
+      EXPECT_EQ(dir.read("LABELS.TXT"), "") << "no label runs";
+      EXPECT_FALSE(leftovers(dir.path()));
+      EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
+      ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
+      EXPECT_FALSE(pane.alternate_screen());
     }
-    ASSERT_TRUE(wait_for_file(dir, "exit.txt", 60s)) << pane.capture();
-    EXPECT_EQ(pane_exit_code(dir), c.code);
-    EXPECT_EQ(dir.read("DST/BIG.DAT"), "old");
-    EXPECT_EQ(dir.read("LABELS.TXT"), "") << "no label runs";
-    EXPECT_FALSE(leftovers(dir.path()));
-    EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
-    ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
-    EXPECT_FALSE(pane.alternate_screen());
   }
 }
 
