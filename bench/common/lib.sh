@@ -24,6 +24,40 @@ best_of() {
   echo "$best"
 }
 
+# The median of N runs: on a machine busy with other work the middle run
+# moves least with the load.
+median_of() {
+  local n=$1 t
+  shift
+  for _ in $(seq "$n"); do
+    t=$(seconds_of "$@")
+    echo "$t"
+  done | median
+}
+
+# The median of the numbers on standard input, one a line.
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) exit; print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Instructions a command executes (callgrind's count), empty without
+# valgrind: a figure the load of the machine does not move.
+instructions_of() {
+  command -v valgrind >/dev/null || return 0
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/Collected :/ { print $NF }'
+}
+
+# The mean of N runs timed together, for runs of a few milliseconds: one
+# clock reading before and one after the whole series, so the readings'
+# own cost does not count.
+mean_of_series() {
+  local n=$1 start end
+  shift
+  start=$(now)
+  for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 || true; done
+  end=$(now)
+  awk -v s="$start" -v e="$end" -v n="$n" 'BEGIN { printf "%.6f", (e - s) / n }'
+}
+
 # The mean of N runs: for short runs whose spread is mostly start-up noise.
 mean_of() {
   local n=$1 sum=0 t

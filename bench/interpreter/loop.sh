@@ -1,5 +1,7 @@
-# The same loop as loop.scr, for bash and dash.
+# The same loop as loop.scr, for bash and dash; the count is the first
+# argument (default 1000000).
+n=${1:-1000000}
 i=0
-while [ "$i" -lt 1000000 ]; do
+while [ "$i" -lt "$n" ]; do
   i=$((i + 1))
 done

@@ -120,11 +120,13 @@ int32_t Interpreter::number_value() {
 }
 
 int32_t Interpreter::term() {
-  int32_t r = number_value();
+  int32_t r;
+  if (!quick_operand(r)) r = number_value();
   while (is_char('*') || is_char('/') || is_char('%')) {
     char op = char_;
     next_token();
-    int32_t v = number_value();
+    int32_t v;
+    if (!quick_operand(v)) v = number_value();
     if (op == '*') r = wrap_mul(r, v);
     else if (op == '/') r = divide(r, v);
     else r = remainder_of(r, v);

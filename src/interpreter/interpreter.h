@@ -34,6 +34,7 @@ struct ScriptPos {
 struct ScriptToken {
   int16_t code = TOK_END;
   char ch = 0;            // the character of a TOK_CHAR token, else 0
+  bool numeric_name = false;  // an identifier ending in '&' (a number variable)
   ScriptPos start{};
   ScriptPos end{};
   int32_t number = 0;     // value of a TOK_NUMBER token
@@ -118,12 +119,24 @@ class Interpreter {
   // Moves to the next token: from the pre-scanned token array, or through
   // scan_token while the DEBUG trace is on (or at a position that starts
   // no token of the array).
-  void next_token();
+  void next_token() {
+    // The common case inline: the token after one from the array is the
+    // next in the array (the end of the script stays where it is).
+    if (!*debug_trace_ && current_ != nullptr && current_->code != TOK_END) {
+      prev_ = pos_;
+      take_token(current_ + 1);
+      return;
+    }
+    next_token_slow();
+  }
   // The pre-scanned tokens of the loaded script, in order; the last is the
   // end of the script.
   const std::vector<ScriptToken>& script_tokens() const { return tokens_; }
   void expect_ident();
-  void expect_char(char c);
+  void expect_char(char c) {
+    if (!is_char(c)) char_expected(c);
+    next_token();
+  }
   bool starts_number() const;
   bool starts_string() const;
   // 1-based line of the current token, as run-time errors show it.
@@ -160,7 +173,10 @@ class Interpreter {
     int32_t token = -1;
     std::string name;
   };
-  VariableName variable_name() const;
+  VariableName variable_name() const {
+    if (current_ != nullptr) return {static_cast<int32_t>(current_ - tokens_.data()), {}};
+    return {-1, *text_};
+  }
   void assign_number(const VariableName& v, int32_t value);
   void assign_string(const VariableName& v, const std::string& value);
 
@@ -211,6 +227,8 @@ class Interpreter {
   void trace_text(const char* s) const;
   int16_t keyword_code(std::string_view word) const;
   int16_t scan(ScriptPos& pos, std::string& text, bool traced) const;
+  void next_token_slow();
+  void char_expected(char c);
   void prescan();
   ScriptToken* token_at(ScriptPos p);
   void take_token(ScriptToken* t) {
@@ -225,9 +243,25 @@ class Interpreter {
   int create_variable(std::string_view name, bool is_string);
   static std::string variable_key(std::string_view name, bool is_string);
   int32_t number_variable_of_token();
+  // A number or a number variable that exists, straight from the token
+  // array: the operands of nearly every expression, without the general
+  // path. False (nothing read) for every other token.
+  bool quick_operand(int32_t& v) {
+    const ScriptToken* t = current_;
+    if (t == nullptr) return false;
+    if (t->code == TOK_NUMBER) {
+      v = t->number;
+    } else if (t->numeric_name && t->number_slot >= 0) {
+      v = vars_[static_cast<size_t>(t->number_slot)]->num;
+    } else {
+      return false;
+    }
+    next_token();
+    return true;
+  }
   const std::string* string_variable_of_token();
-  int32_t term();
-  int32_t additive();
+  [[gnu::always_inline]] inline int32_t term();
+  [[gnu::always_inline]] inline int32_t additive();
   void execute_command(int& quit);
   void dispatch_traced(int& quit);
   std::string traced_string_expression();
@@ -245,6 +279,7 @@ class Interpreter {
   // script text; -1 at offsets where none starts.
   std::vector<int32_t> token_at_;
   ScriptToken* current_ = nullptr;  // the current token in tokens_; null: scanned
+  const bool* debug_trace_;         // the run's DEBUG flag: tokens then come from the scanner
   int16_t token_ = TOK_END;
   char char_ = 0;         // the character of a TOK_CHAR token, else 0
   std::string scanned_;   // text of a token read by scan_token

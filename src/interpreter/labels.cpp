@@ -6,7 +6,8 @@
 
 namespace dosinst {
 
-Interpreter::Interpreter(Run& run, const CommandTable& table) : run_(run), table_(table) {}
+Interpreter::Interpreter(Run& run, const CommandTable& table)
+    : run_(run), table_(table), debug_trace_(&run.debug_trace) {}
 
 void Interpreter::load_script(std::string text) {
   script_ = std::move(text);

@@ -131,6 +131,7 @@ void Interpreter::prescan() {
     t.code = scan(pos, t.text, false);
     t.end = pos;
     if (t.code == TOK_CHAR) t.ch = t.text[0];
+    t.numeric_name = t.code == TOK_IDENT && t.text.back() == '&';
     if (t.code == TOK_NUMBER) {
       uint32_t v = 0;
       for (char d : t.text) v = v * 10u + static_cast<uint32_t>(d - '0');
@@ -155,7 +156,7 @@ ScriptToken* Interpreter::token_at(ScriptPos p) {
   return &tokens_[static_cast<size_t>(token_at_[offset])];
 }
 
-void Interpreter::next_token() {
+void Interpreter::next_token_slow() {
   prev_ = pos_;
   if (!tracing()) {
     // The token after the current one is the next in the array; the end
@@ -176,9 +177,8 @@ void Interpreter::expect_ident() {
   if (token_ != TOK_IDENT) run_error(run_, 0x114, "RUNTIME: ident expected");
 }
 
-void Interpreter::expect_char(char c) {
-  if (!is_char(c)) run_error(run_, 0x114, "RUNTIME: '%c' expected", c);
-  next_token();
+void Interpreter::char_expected(char c) {
+  run_error(run_, 0x114, "RUNTIME: '%c' expected", c);
 }
 
 bool Interpreter::starts_number() const {

@@ -101,11 +101,6 @@ const std::string* Interpreter::string_variable_of_token() {
   return get_string_var(*text_);
 }
 
-Interpreter::VariableName Interpreter::variable_name() const {
-  if (current_ != nullptr) return {static_cast<int32_t>(current_ - tokens_.data()), {}};
-  return {-1, *text_};
-}
-
 // The slot of the variable `v` names, made when missing (after the value
 // was computed, so an error in the expression comes first).
 int Interpreter::slot_of(const VariableName& v, bool is_string) {
