@@ -127,7 +127,8 @@ Exit codes:
   3       headless: the key script ran out while the installer waited
   4       --max-steps reached
   5       headless: an expect of the key script did not find its text
-  128+N   ended by signal N (Ctrl-\ in the terminal ends with 131)
+  128+N   ended by signal N (Ctrl-\ in the terminal ends with 131; Ctrl-C
+          is a key, a second one within two seconds ends with 130)
 )";
 }
 

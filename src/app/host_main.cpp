@@ -14,6 +14,7 @@
 #include "app/host_output.h"
 #include "app/host_setup.h"
 #include "app/journal_setup.h"
+#include "app/script_name_check.h"
 #include "frontend/headless.h"
 #include "frontend/key_script.h"
 #include "frontend/screen_html.h"
@@ -127,6 +128,13 @@ RunSettings run_settings(const HostOptions& o, std::ostream& out, HostOutputFile
   return s;
 }
 
+// A script the installer could not open because DOS cannot see its name.
+void explain_start_up_failure(const HostOptions& o, const HostSetup& setup, int code, FrontEnd& front) {
+  constexpr int START_UP_FAILED = 10;  // the installer's own code for a script it cannot load
+  if (code != START_UP_FAILED) return;
+  if (auto problem = script_name_problem(o.installer_args, setup)) front.notice(*problem);
+}
+
 int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std::ostream& err) {
   KeyScript keys;
   std::string error;
@@ -151,6 +159,7 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   attach_observers(log.get(), journal.get(), m.dos, [&front](const std::string& line) { front.notice(line); });
   m.set_front_end(&front);
   const int installer_code = run_program(m, command_table(), o.installer_args, run_settings(o, out, trace.get()));
+  explain_start_up_failure(o, setup, installer_code, front);
   front.finish(m);
   finish_log(log.get(), m.dos);
   const auto say = [&front](const std::string& line) { front.notice(line); };
@@ -192,6 +201,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   RunSettings settings = run_settings(o, out, trace.get());
   settings.attach = [&run](const Run* r) { run = r; };
   const int installer_code = run_program(m, command_table(), o.installer_args, settings);
+  explain_start_up_failure(o, setup, installer_code, front);
   front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
   finish_log(log.get(), m.dos);
   const auto say = [&front](const std::string& line) { front.notice(line); };
