@@ -359,6 +359,41 @@ TEST(DosBox, AWaitingProgramIsEndedAfterTheTimeout) {
   EXPECT_TRUE(entries_starting(tmp.path(), "dosinst-dosbox-").empty());
 }
 
+// Causes outside the script: the program does not start (ErrExec runs)
+// and standard error says why, once.
+TEST(DosBox, ACauseOutsideTheScriptIsAStartFailureThatStandardErrorNames) {
+  TempDir c, y;
+  write_dos_program(c, "OK.COM", "quit 0");
+  const std::string script = "let spur = \"\"\nexecquiet \"OK\"\nexecquiet \"OK\"\necho \"spur=\" + spur\nquit\n"
+                             ":ErrExec\nlet spur = spur + \"x\"\nreturn\n";
+  struct Case {
+    const char* why;
+    std::vector<std::string> options;
+    const char* path;  // the host PATH during the run
+    std::string told;
+  };
+  const char* host_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+  const Case cases[] = {
+      {"no DOSBox on the PATH", {}, "/nonexistent",
+       "C:\\OK.COM was not started: --dos-runner dosbox needs DOSBox (dosbox on the PATH)"},
+      {"no letter above Y: for the helper", {"--drive", "Y=" + y.path()}, host_path,
+       "C:\\OK.COM was not started: DOSBox needs a free drive letter above every mapped drive (below Y:)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string saved = host_path != nullptr ? host_path : "";
+    setenv("PATH", k.path, 1);
+    const RunResult r = run_script(script, "", with(k.options), &c);
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(screen_contains(r.last_screen(), "spur=xx")) << r.last_screen()[0];
+    const std::string line = "dosinst: " + k.told + "\n";
+    const size_t first = r.err.find(line);
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(line, first + 1), std::string::npos) << r.err;
+  }
+}
+
 // Processes whose command line mentions the text (a test's own folder).
 std::vector<int> processes_mentioning(const std::string& text) {
   std::vector<int> out;
