@@ -72,12 +72,14 @@ bool open_screen_html(const HostOptions& o, std::unique_ptr<ScreenHtmlFile>& pag
   return page->start(error);
 }
 
-// The page is rewritten whole at each snapshot rather than streamed, so it
-// is not one of the output files; a write of it that failed is reported
-// the same way, and the run ends with 2 as well.
+// The page is written over its own tail at each snapshot rather than
+// streamed, so it is not one of the output files; it is finished here, and
+// a write of it that failed is reported the same way (the run ends with 2).
 template <typename Say>
-int report_page_failure(const ScreenHtmlFile* page, int code, int installer_code, Say say) {
-  if (page == nullptr || page->failure().empty()) return code;
+int report_page_failure(ScreenHtmlFile* page, int code, int installer_code, Say say) {
+  if (page == nullptr) return code;
+  page->finish();
+  if (page->failure().empty()) return code;
   say(page->failure() + " (the installer ended with exit code " + std::to_string(installer_code) + ")");
   return 2;
 }

@@ -22,7 +22,9 @@ bool render_page(const std::string& page, const std::string& fragment, int width
   TempDir profile;  // a fresh profile: nothing of an earlier run is reused
   std::string command = std::string("timeout 120 ") + BROWSER +
                         " --headless --disable-gpu --no-first-run --disable-background-networking"
-                        " --disable-component-update --disable-sync --hide-scrollbars";
+                        " --disable-component-update --disable-sync --hide-scrollbars"
+                        // every cell painted before the picture is taken, also on a busy machine
+                        " --run-all-compositor-stages-before-draw";
   // The browser's sandbox refuses to start as root; only then it is off.
   if (::geteuid() == 0) command += " --no-sandbox";
   command += " --user-data-dir=" + shell_quoted_path(profile.path());
