@@ -96,10 +96,15 @@ std::string drive_root(const Dos& dos, int drive, const DriveMapping& map) {
   return map.host_dir;
 }
 
+// The most a read-only drive may hold to reach DOSBox as a throw-away copy
+// (every floppy and the image drives of the time); a larger one is a
+// CD-ROM to DOSBox.
+constexpr uint64_t THROWAWAY_LIMIT = 64ull * 1024 * 1024;
+
 // The drives as DOSBox mounts them, each through a link in the private
-// folder so that no host path ever stands in the autoexec. An image drive,
-// which nothing may write, is mounted as a throw-away copy with its own
-// type instead.
+// folder so that no host path ever stands in the autoexec. A read-only
+// drive (every image drive is one), which DOSBox must not write, is a
+// throw-away copy with its own type when it is small enough, else a CD-ROM.
 bool mount_drives(const Run& run, const std::string& links, DosBoxSetup& setup,
                   std::vector<ThrowawayDrive>& throwaways) {
   const Dos& dos = run.machine.dos;
@@ -113,8 +118,9 @@ bool mount_drives(const Run& run, const std::string& links, DosBoxSetup& setup,
     d.letter = static_cast<char>('A' + drive);
     d.folder = links + "/" + std::string(1, d.letter);
     const std::string root = fs::absolute(drive_root(dos, drive, *map), ec).string();
-    const bool image = fs::is_regular_file(map->host_dir, ec);
-    if (image) {
+    const bool throwaway =
+        map->read_only && map->type != DriveType::cdrom && tree_size_at_most(root, THROWAWAY_LIMIT);
+    if (throwaway) {
       if (!copy_tree(root, d.folder)) return false;
       throwaways.push_back({d.letter, root, d.folder});
     } else {
@@ -122,7 +128,7 @@ bool mount_drives(const Run& run, const std::string& links, DosBoxSetup& setup,
       if (ec) return false;
     }
     d.type = map->type;
-    d.read_only = map->read_only && !image;
+    d.read_only = map->read_only && !throwaway;
     d.label = map->label;
     if (dos.current_dir(drive + 1, d.current_dir) != doserr::OK) d.current_dir.clear();
     setup.drives.push_back(d);
@@ -270,8 +276,8 @@ std::optional<DosProgramEnd> run_dos_program(Run& run, const std::string& dos_pa
   child.end_descendants();
   for (const ThrowawayDrive& t : throwaways)
     if (!same_tree(t.source, t.copy))
-      tell(run, dos_path + " changed the image drive " + std::string(1, t.letter) +
-                    ": in DOSBox; the image is read-only and the changes were dropped");
+      tell(run, dos_path + " changed the read-only drive " + std::string(1, t.letter) +
+                    ": in DOSBox; the changes were dropped");
 
   DosProgramEnd end;
   if (ran.ended_by_us) {

@@ -43,6 +43,18 @@ bool same_contents(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
+bool tree_size_at_most(const std::string& dir, uint64_t limit) {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec || !fs::is_regular_file(st)) continue;
+    total += it->file_size(ec);
+    if (total > limit) return false;
+  }
+  return !ec;
+}
+
 bool copy_tree(const std::string& from, const std::string& to) {
   std::error_code ec;
   if (!fs::create_directory(to, ec) || ec) return false;
