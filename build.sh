@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# What building and running the demo needs; the tests need the second list too.
+# What building and running the demo needs (the release build only: no
+# test tools, no sanitizers); the tests need the second list too.
+# nasm assembles the DOS helper DOSHELP.COM that the build makes.
 demo_packages=(cmake g++ make pkg-config libncurses-dev libssl-dev nasm)
 test_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev tmux lhasa
                jlha-utils attr dash dosbox mtools dosfstools chromium libpng-dev python3-html5lib python3)

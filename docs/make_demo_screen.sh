@@ -17,6 +17,6 @@ echo "snap Esc" > "$work/keys"
 sandbox=()
 [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
 chromium --headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update \
-  --disable-sync --hide-scrollbars "${sandbox[@]}" --user-data-dir="$work/profile" --window-size=816,540 \
+  --disable-sync --hide-scrollbars --run-all-compositor-stages-before-draw "${sandbox[@]}" --user-data-dir="$work/profile" --window-size=816,540 \
   --screenshot="$PWD/docs/demo-screen.png" "file://$work/page.html#s1" 2>/dev/null
 echo "docs/demo-screen.png written"

@@ -16,11 +16,18 @@ Host options:
   --drive X=DIR[,hd|floppy|net|cdrom][,label=NAME][,ro]
                      map drive X: to the host folder DIR (repeatable; default
                      hd). "A=,floppy" is a floppy drive without a disk. Without
-                     any --drive, C: is the current folder.
+                     any --drive, C: is the current folder. A DIR that is a
+                     file is a FAT12/FAT16 disk image (floppy, or hard disk
+                     with a partition table), read-only and write-protected;
+                     its type comes from its size unless named. A floppy or
+                     CD-ROM letter given again forms a disk set (Ctrl-F4 or
+                     the key-script entry "disk X N" change disks)
   --program FILE     the program file: its linked records are read, its DOS
                      path gives the default script (.SCR) and FDD. Its folder
                      is found on the mapped drives, else mapped as a floppy
-                     under the first free letter from A:. Default: C:\INSTALL.EXE
+                     under the first free letter from A:. FILE may be a DOS
+                     path (A:\INSTALL.EXE) on any mapped drive, an image too.
+                     Default: C:\INSTALL.EXE
   --headless         no terminal: keys from --keys, snapshots to --screen,
                      virtual clock
   --keys FILE        key script for --headless ("-" reads standard input)
@@ -120,7 +127,8 @@ Exit codes:
   3       headless: the key script ran out while the installer waited
   4       --max-steps reached
   5       headless: an expect of the key script did not find its text
-  128+N   ended by signal N (Ctrl-\ in the terminal ends with 131)
+  128+N   ended by signal N (Ctrl-\ in the terminal ends with 131; Ctrl-C
+          is a key, a second one within two seconds ends with 130)
 )";
 }
 

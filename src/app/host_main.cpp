@@ -14,6 +14,7 @@
 #include "app/host_output.h"
 #include "app/host_setup.h"
 #include "app/journal_setup.h"
+#include "app/script_name_check.h"
 #include "frontend/headless.h"
 #include "frontend/key_script.h"
 #include "frontend/screen_html.h"
@@ -71,12 +72,14 @@ bool open_screen_html(const HostOptions& o, std::unique_ptr<ScreenHtmlFile>& pag
   return page->start(error);
 }
 
-// The page is rewritten whole at each snapshot rather than streamed, so it
-// is not one of the output files; a write of it that failed is reported
-// the same way, and the run ends with 2 as well.
+// The page is written over its own tail at each snapshot rather than
+// streamed, so it is not one of the output files; it is finished here, and
+// a write of it that failed is reported the same way (the run ends with 2).
 template <typename Say>
-int report_page_failure(const ScreenHtmlFile* page, int code, int installer_code, Say say) {
-  if (page == nullptr || page->failure().empty()) return code;
+int report_page_failure(ScreenHtmlFile* page, int code, int installer_code, Say say) {
+  if (page == nullptr) return code;
+  page->finish();
+  if (page->failure().empty()) return code;
   say(page->failure() + " (the installer ended with exit code " + std::to_string(installer_code) + ")");
   return 2;
 }
@@ -107,6 +110,16 @@ void finish_log(ChangeLogFile* log, Dos& dos) {
   log->log->finish();
 }
 
+// A program named by its DOS path must be there once the drives are up
+// (inside an image it cannot be looked for earlier).
+bool program_on_its_drive(const HostOptions& o, Machine& m, std::string& error) {
+  if (!o.program || !is_dos_program_path(*o.program)) return true;
+  uint16_t attr = 0;
+  if (m.dos.get_attr(m.dos.program_path(), attr) == doserr::OK && (attr & dosattr::DIRECTORY) == 0) return true;
+  error = "--program: " + m.dos.program_path() + " is no file on drive " + m.dos.program_path().substr(0, 2);
+  return false;
+}
+
 RunSettings run_settings(const HostOptions& o, std::ostream& out, HostOutputFile* trace) {
   RunSettings s;
   if (trace != nullptr) s.command_trace = &trace->stream();
@@ -115,6 +128,13 @@ RunSettings run_settings(const HostOptions& o, std::ostream& out, HostOutputFile
   s.trace = [&out](char c) { out.put(c); };
   s.scramble_key = o.scramble_key;
   return s;
+}
+
+// A script the installer could not open because DOS cannot see its name.
+void explain_start_up_failure(const HostOptions& o, const HostSetup& setup, int code, FrontEnd& front) {
+  constexpr int START_UP_FAILED = 10;  // the installer's own code for a script it cannot load
+  if (code != START_UP_FAILED) return;
+  if (auto problem = script_name_problem(o.installer_args, setup)) front.notice(*problem);
 }
 
 int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std::ostream& err) {
@@ -135,11 +155,13 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!open_journal(o.journal, setup.config.dos, journal, error)) return setup_error(err, error);
   Machine m(setup.config);
   enter_start_directory(m, setup);
+  if (!program_on_its_drive(o, m, error)) return setup_error(err, error);
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   front.html_to(page.get());
   attach_observers(log.get(), journal.get(), m.dos, [&front](const std::string& line) { front.notice(line); });
   m.set_front_end(&front);
   const int installer_code = run_program(m, command_table(), o.installer_args, run_settings(o, out, trace.get()));
+  explain_start_up_failure(o, setup, installer_code, front);
   front.finish(m);
   finish_log(log.get(), m.dos);
   const auto say = [&front](const std::string& line) { front.notice(line); };
@@ -171,6 +193,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!open_journal(o.journal, setup.config.dos, journal, error)) return setup_error(err, error);
   Machine m(setup.config);
   enter_start_directory(m, setup);
+  if (!program_on_its_drive(o, m, error)) return setup_error(err, error);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   attach_observers(log.get(), journal.get(), m.dos, [&front](const std::string& line) { front.notice(line); });
   if (record) front.record_to(record->stream());
@@ -180,6 +203,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   RunSettings settings = run_settings(o, out, trace.get());
   settings.attach = [&run](const Run* r) { run = r; };
   const int installer_code = run_program(m, command_table(), o.installer_args, settings);
+  explain_start_up_failure(o, setup, installer_code, front);
   front.restore(m, screen ? &screen->stream() : nullptr, o.screen_attrs);
   finish_log(log.get(), m.dos);
   const auto say = [&front](const std::string& line) { front.notice(line); };

@@ -189,33 +189,30 @@ ScreenPicture picture_of(const Machine& m, std::string caption) {
   return p;
 }
 
-std::string screen_html_page(const std::vector<ScreenPicture>& pictures) {
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=en>\n<head>\n<meta charset=utf-8>\n<title>dosinst screens</title>\n<style>\n";
-  out += style_sheet();
-  out += "</style>\n</head>\n<body>\n<div id=view></div>\n<div id=strip>\n";
-  for (size_t i = 0; i < pictures.size(); ++i) append_picture(out, pictures[i], i + 1);
-  out += "</div>\n";
-  out += VIEWER;
-  out += "</body>\n</html>\n";
+namespace {
+
+// The page is its head, one figure per snapshot, and its tail.
+std::string page_head() {
+  return "<!DOCTYPE html>\n<html lang=en>\n<head>\n<meta charset=utf-8>\n<title>dosinst screens</title>\n<style>\n" +
+         style_sheet() + "</style>\n</head>\n<body>\n<div id=view></div>\n<div id=strip>\n";
+}
+
+std::string page_tail() { return std::string("</div>\n") + VIEWER + "</body>\n</html>\n"; }
+
+std::string figure(const ScreenPicture& p, size_t number) {
+  std::string out;
+  append_picture(out, p, number);
   return out;
 }
 
-bool ScreenHtmlFile::start(std::string& error) { return write(error); }
-
-void ScreenHtmlFile::add(const Machine& m, const std::string& caption) {
-  pictures_.push_back(picture_of(m, caption));
-  std::string error;
-  if (!write(error) && failure_.empty()) failure_ = error;
-}
-
-namespace {
-
-// Writes all of `text` to the descriptor; 0 or the cause of the failure.
-int write_all(int fd, const std::string& text) {
+// Writes all of `text` at `offset`, or appends it when `offset` is -1;
+// 0 or the cause of the failure.
+int write_all(int fd, const std::string& text, off_t offset = -1) {
   size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    const ssize_t n = offset < 0 ? ::write(fd, text.data() + done, text.size() - done)
+                                 : ::pwrite(fd, text.data() + done, text.size() - done,
+                                            offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(n);
@@ -223,39 +220,70 @@ int write_all(int fd, const std::string& text) {
   return 0;
 }
 
-// Writes the file in place (a device or a pipe named on the command line,
-// which must not be replaced by a renamed file).
-int write_in_place(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int why = write_all(fd, text);
-  if (::close(fd) != 0 && why == 0) why = errno;
-  return why;
-}
-
-// Writes a file of its own beside the page and renames it over the page,
-// so a reader never sees half a page.
-int write_beside_and_rename(const std::string& path, const std::string& text) {
-  const std::string temp = path + ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int why = write_all(fd, text);
-  if (::close(fd) != 0 && why == 0) why = errno;
-  if (why == 0 && ::rename(temp.c_str(), path.c_str()) != 0) why = errno;
-  if (why != 0) ::unlink(temp.c_str());
-  return why;
-}
-
 }  // namespace
 
-bool ScreenHtmlFile::write(std::string& error) const {
-  const std::string page = screen_html_page(pictures_);
+std::string screen_html_page(const std::vector<ScreenPicture>& pictures) {
+  std::string out = page_head();
+  for (size_t i = 0; i < pictures.size(); ++i) out += figure(pictures[i], i + 1);
+  return out + page_tail();
+}
+
+ScreenHtmlFile::~ScreenHtmlFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// A regular file (or none yet) gets the empty page written beside it and
+// renamed over it, and stays open: each snapshot is then written over the
+// tail, followed by the tail again, so the file is a complete page after
+// every snapshot and no snapshot is written twice. A device or a pipe
+// named as the page cannot be rewritten: it gets the whole page at the end.
+bool ScreenHtmlFile::start(std::string& error) {
   struct stat st {};
-  const bool special = ::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-  const int why = special ? write_in_place(path_, page) : write_beside_and_rename(path_, page);
+  streamed_ = ::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  int why = 0;
+  if (streamed_) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) why = errno;
+  } else {
+    const std::string temp = path_ + ".tmp-" + std::to_string(::getpid());
+    fd_ = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      why = errno;
+    } else {
+      const std::string head = page_head();
+      why = write_all(fd_, head + page_tail());
+      if (why == 0 && ::rename(temp.c_str(), path_.c_str()) != 0) why = errno;
+      if (why != 0) ::unlink(temp.c_str());
+      end_ = static_cast<off_t>(head.size());
+    }
+  }
   if (why == 0) return true;
   error = "--screen-html: cannot write '" + path_ + "': " + std::strerror(why);
   return false;
+}
+
+void ScreenHtmlFile::add(const Machine& m, const std::string& caption) {
+  const std::string f = figure(picture_of(m, caption), ++count_);
+  if (streamed_) {
+    held_ += f;
+    return;
+  }
+  const int why = failure_.empty() ? write_all(fd_, f + page_tail(), end_) : 0;
+  end_ += static_cast<off_t>(f.size());
+  note_failure(why);
+}
+
+void ScreenHtmlFile::finish() {
+  if (fd_ < 0) return;
+  int why = 0;
+  if (streamed_ && failure_.empty()) why = write_all(fd_, page_head() + held_ + page_tail());
+  if (::close(fd_) != 0 && why == 0) why = errno;
+  fd_ = -1;
+  note_failure(why);
+}
+
+void ScreenHtmlFile::note_failure(int why) {
+  if (why != 0 && failure_.empty()) failure_ = "--screen-html: cannot write '" + path_ + "': " + std::strerror(why);
 }
 
 }  // namespace dosinst

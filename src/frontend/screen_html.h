@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -33,26 +35,35 @@ inline constexpr int HTML_CELL_WIDTH = 10, HTML_CELL_HEIGHT = 20;
 // The whole page.
 std::string screen_html_page(const std::vector<ScreenPicture>& pictures);
 
-// The page file of one run: rewritten whole after each snapshot (written
-// beside and renamed over), so the file is a complete page at every moment.
+// The page file of one run, written as the snapshots come (see start()),
+// so the file is a complete page after every snapshot.
 class ScreenHtmlFile {
  public:
   explicit ScreenHtmlFile(std::string path) : path_(std::move(path)) {}
+  ~ScreenHtmlFile();
+  ScreenHtmlFile(const ScreenHtmlFile&) = delete;
+  ScreenHtmlFile& operator=(const ScreenHtmlFile&) = delete;
 
   // Writes the page with no snapshots, to find out early whether the file
   // can be written; false with `error` set when not.
   bool start(std::string& error);
-  // Adds a snapshot of the machine's screen and rewrites the page.
+  // Adds a snapshot of the machine's screen to the page.
   void add(const Machine& m, const std::string& caption);
-  // The first failure of a later write, empty when none.
+  // After the run: the page of a device or pipe is written; the file is closed.
+  void finish();
+  // The first failure of a write after the start, empty when none.
   const std::string& failure() const { return failure_; }
-  size_t count() const { return pictures_.size(); }
+  size_t count() const { return count_; }
 
  private:
-  bool write(std::string& error) const;
+  void note_failure(int why);
 
   std::string path_;
-  std::vector<ScreenPicture> pictures_;
+  int fd_ = -1;
+  bool streamed_ = false;  // a device or pipe: written once, at the end
+  off_t end_ = 0;          // where the tail begins
+  std::string held_;       // the figures of a streamed page
+  size_t count_ = 0;
   std::string failure_;
 };
 

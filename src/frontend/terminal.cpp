@@ -55,6 +55,12 @@ TerminalCaps probe_terminal() {
     caps.problem = std::string("the terminal type '") + term + "' is unknown";
     return caps;
   }
+  if (!valid_string(tigetstr(const_cast<char*>("cup")))) {
+    del_curterm(cur_term);
+    ::close(fd);
+    caps.problem = std::string("the terminal type '") + term + "' cannot move the cursor, so it cannot show the screen";
+    return caps;
+  }
   const int colours = tigetnum(const_cast<char*>("colors"));
   const char* no_colour = std::getenv("NO_COLOR");
   caps.colour = colours >= 8 && !(no_colour != nullptr && *no_colour != 0);
@@ -129,6 +135,7 @@ void TerminalFrontEnd::release_screen() {
 
 void TerminalFrontEnd::check_signal() {
   if (quit_requested_) throw ProgramExit{128 + 3};  // as SIGQUIT, which Ctrl-\ sends elsewhere
+  if (interrupt_requested_) throw ProgramExit{128 + 2};  // as SIGINT: Ctrl-C twice
   if (const int s = signals_.pending()) throw ProgramExit{128 + s};
 }
 
@@ -241,6 +248,7 @@ bool TerminalFrontEnd::input_ready(int timeout_ms) {
 // A key the full buffer drops (as the BIOS does) never reached the
 // program, so it is not recorded either.
 void TerminalFrontEnd::type(Machine& m, uint16_t word) {
+  if (too_small_) return;  // nobody can see what the key would do at the notice
   if (word == SNAPSHOT_KEY && html_ && !(script_key_ && script_key_(word))) {
     html_->add(m, "F12");
     return;
@@ -290,6 +298,7 @@ void TerminalFrontEnd::handle_mouse() {
 
 
 bool TerminalFrontEnd::deliver_mouse(Machine& m) {
+  if (too_small_) pending_mouse_.clear();  // clicks on the notice go nowhere
   if (pending_mouse_.empty()) return false;
   m.set_mouse(pending_mouse_.front());
   if (recorder_) recorder_->mouse(pending_mouse_.front());
@@ -336,6 +345,10 @@ bool TerminalFrontEnd::read_input(Machine& m, int timeout_ms) {
   const char32_t c = static_cast<char32_t>(ch);
   if (c == TerminalKeys::CTRL_BACKSLASH) {
     quit_requested_ = true;
+    return true;
+  }
+  if (c == TerminalKeys::CTRL_C && ctrl_c_.pressed_again(std::chrono::steady_clock::now())) {
+    interrupt_requested_ = true;
     return true;
   }
   if (c == 0x1B) {

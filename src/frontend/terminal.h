@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frontend/console_echo.h"
+#include "frontend/ctrl_c_twice.h"
 #include "frontend/key_recorder.h"
 #include "frontend/screen_html.h"
 #include "frontend/terminal_cells.h"
@@ -147,6 +148,8 @@ class TerminalFrontEnd : public FrontEnd {
   ScreenHtmlFile* html_ = nullptr;          // --screen-html
   std::function<bool(uint16_t)> script_key_;
   bool quit_requested_ = false;
+  CtrlCTwice ctrl_c_;  // the first Ctrl-C is a key, a second soon after ends the run
+  bool interrupt_requested_ = false;
 };
 
 }  // namespace dosinst

@@ -24,6 +24,7 @@ class TerminalKeys {
 
   // The byte of Ctrl-\, which ends the run in the terminal.
   static constexpr char32_t CTRL_BACKSLASH = 0x1C;
+  static constexpr char32_t CTRL_C = 0x03;
 
  private:
   std::map<int, uint16_t> extended_;

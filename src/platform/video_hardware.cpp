@@ -50,6 +50,13 @@ uint8_t switch_settings(Adapter a) {
 constexpr uint8_t CURSOR_START_REGISTER = 0x0A;
 constexpr uint8_t EGA_MEMORY_256K = 0x03;
 
+// The valid names, for a message: "vga vga-mono ... none; two joined by +".
+std::string adapter_names() {
+  std::string names;
+  for (const AdapterName& n : ADAPTER_NAMES) names += std::string(n.name) + " ";
+  return names + "none; two joined by +";
+}
+
 }  // namespace
 
 std::optional<std::string> VideoHardware::parse(std::string_view names, std::vector<Adapter>& out) {
@@ -61,7 +68,7 @@ std::optional<std::string> VideoHardware::parse(std::string_view names, std::vec
     std::string_view one = names.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
     auto it = std::find_if(std::begin(ADAPTER_NAMES), std::end(ADAPTER_NAMES),
                            [&](const AdapterName& n) { return n.name == one; });
-    if (it == std::end(ADAPTER_NAMES)) return "unknown video adapter '" + std::string(one) + "'";
+    if (it == std::end(ADAPTER_NAMES)) return "unknown video adapter '" + std::string(one) + "' (" + adapter_names() + ")";
     if (std::find(out.begin(), out.end(), it->adapter) != out.end())
       return "video adapter '" + std::string(one) + "' named twice";
     out.push_back(it->adapter);

@@ -54,6 +54,31 @@ TEST(DemoInstaller, TheStandardWalkInstallsEverything) {
   EXPECT_FALSE(d.floppy.exists("STERNE"));
 }
 
+// The demo's own key script, as the README replays it: every dialog
+// expected before it is answered.
+TEST(DemoInstaller, TheDemoKeyScriptReplaysTheWholeInstall) {
+  DemoDrives d;
+  const RunResult r = d.run(test::file_bytes(test::demo_source("INSTALL.KEYS")));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  expect_installed_in(d, "STERNE");
+  EXPECT_EQ(d.disk.read("AUTOEXEC.BAT"), AUTOEXEC_AFTER);
+  ASSERT_EQ(r.screens.size(), 2u);  // its snap and the end
+  EXPECT_TRUE(screen_shows(r.screens[0], "3 Dateien stehen in C:\\STERNE."));
+}
+
+// The same key script against an installer that took another path (its
+// directory exists, so it asks first): the replay stops at the first
+// dialog it did not expect.
+TEST(DemoInstaller, TheDemoKeyScriptStopsAtADialogItDidNotExpect) {
+  DemoDrives d;
+  d.disk.mkdir("STERNE");
+  const RunResult r = d.run(test::file_bytes(test::demo_source("INSTALL.KEYS")));
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_NE(r.err.find(":29: expected \"Vielen Dank, dass Sie STERNKARTE installiert haben!\" on the screen"), std::string::npos) << r.err;
+  EXPECT_EQ(d.disk.read("AUTOEXEC.BAT"), test::file_bytes(test::demo_source("hd/AUTOEXEC.BAT")));
+}
+
 TEST(DemoInstaller, EachStepShowsItsDialog) {
   DemoDrives d;
   const RunResult r = d.run("snap F1 snap Esc Enter snap Enter snap Enter snap Tab Enter snap Esc snap Enter");

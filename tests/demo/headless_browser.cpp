@@ -18,13 +18,16 @@ constexpr const char* BROWSER = "/usr/bin/chromium";
 bool browser_available() { return ::access(BROWSER, X_OK) == 0; }
 
 bool render_page(const std::string& page, const std::string& fragment, int width, int height,
-                 const std::string& png, std::string& error) {
+                 const std::string& png, std::string& error, bool frames) {
   TempDir profile;  // a fresh profile: nothing of an earlier run is reused
   std::string command = std::string("timeout 120 ") + BROWSER +
                         " --headless --disable-gpu --no-first-run --disable-background-networking"
-                        " --disable-component-update --disable-sync --hide-scrollbars";
+                        " --disable-component-update --disable-sync --hide-scrollbars"
+                        // every cell painted before the picture is taken, also on a busy machine
+                        " --run-all-compositor-stages-before-draw";
   // The browser's sandbox refuses to start as root; only then it is off.
   if (::geteuid() == 0) command += " --no-sandbox";
+  if (frames) command += " --allow-file-access-from-files";
   command += " --user-data-dir=" + shell_quoted_path(profile.path());
   command += " --window-size=" + std::to_string(width) + "," + std::to_string(height);
   command += " --screenshot=" + shell_quoted_path(png);

@@ -165,6 +165,32 @@ TEST_F(ScreenHtmlInBrowser, TheDemoWalkInItsColours) {
   EXPECT_NE(cell_pixels(confirmation, ok), cell_pixels(png, ok));
 }
 
+// The arrow keys step through the snapshots: typed into the page (held in
+// a frame of a page that types them), Right, Right, Down and Left from the
+// first show the third, exactly as its own address shows it.
+TEST_F(ScreenHtmlInBrowser, TheArrowKeysStepThroughTheSnapshots) {
+  test::DemoDrives d;
+  const std::string page = out.path() + "/walk.html";
+  // Welcome, hard-disk chooser, confirmation, mask, and on to the end.
+  const test::RunResult r =
+      d.run("snap Enter snap Enter snap Enter snap Tab Enter Esc Enter", {"--screen-html", page});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string typing = out.write(
+      "typing.html",
+      "<!DOCTYPE html><html><head><style>body{margin:0}iframe{border:0;width:816px;height:540px;display:block}"
+      "</style></head><body><iframe src=\"walk.html#s1\" onload=\"var d=this.contentDocument;"
+      "['ArrowRight','ArrowRight','ArrowDown','ArrowLeft'].forEach(function(k){"
+      "d.dispatchEvent(new KeyboardEvent('keydown',{key:k,bubbles:true}));});\"></iframe></body></html>");
+  const std::string png = out.path() + "/typed.png";
+  std::string error;
+  ASSERT_TRUE(test::render_page(typing, "", VIEW_WIDTH, VIEW_HEIGHT, png, error, true)) << error;
+  PngPixels typed;
+  ASSERT_TRUE(test::read_png(png, typed, error)) << error;
+  const PngPixels third = render(page, 3), first = render(page, 1);
+  EXPECT_TRUE(typed.rgb == third.rgb) << "the typed keys did not lead to the third snapshot";
+  EXPECT_FALSE(typed.rgb == first.rgb);
+}
+
 TEST_F(ScreenHtmlInBrowser, TheRunTimeErrorBoxIsRed) {
   test::TempDir c;
   const std::string page = out.path() + "/error.html";

@@ -1,7 +1,8 @@
 // When the headless front end hands over key-script entries: keys when the
-// keyboard is read empty or polled empty twice in a row, mouse states at
-// the second mouse read since the previous delivery, snapshots in order,
-// and the end of the script while the program waits.
+// keyboard is read empty, or polled empty twice in a row within one command
+// with the drawn page unchanged between the polls; mouse states at the
+// second mouse read since the previous delivery; snapshots and expects in
+// order; and the end of the script once the program has settled.
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -4,6 +4,8 @@
 // writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -177,37 +179,60 @@ TEST(ScreenHtml, AMonochromeAdapterIsDrawnInGreys) {
 
 TEST(ScreenHtml, AFileThatCannotBeWrittenAtTheStartIsASetUpError) {
   test::TempDir dir;
-  struct Case {
-    std::string path;
-    const char* cause;
-  };
-  const Case cases[] = {
-      {dir.path() + "/no/such/page.html", "No such file or directory"},
-      {"/dev/full", "No space left on device"},  // written in place, not replaced
-  };
-  for (const Case& c : cases) {
-    const test::RunResult r = test::run_script("quit\n", "", {"--screen-html", c.path});
-    EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("dosinst: --screen-html: cannot write '" + c.path + "': " + c.cause), std::string::npos)
-        << r.err;
-  }
-}
-
-// The page's folder goes away during the run: the run goes on, and at its
-// end the failure is reported with the installer's own exit code, and the
-// run ends with 2, as for every host output file.
-TEST(ScreenHtml, AWriteThatFailsDuringTheRunIsReportedAtTheEnd) {
-  test::TempDir c;
-  c.mkdir("PAGES");
-  const std::string page = c.path() + "/PAGES/PAGE.HTM";
-  const test::RunResult r =
-      test::run_script("waitkey\ndeltree \"C:\\PAGES\"\nwaitkey\nquit\n", "snap Enter snap Enter", {"--screen-html", page}, &c);
-  EXPECT_EQ(r.exit_code, 2) << r.err;
-  EXPECT_NE(r.err.find("dosinst: --screen-html: cannot write '" + page +
-                       "': No such file or directory (the installer ended with exit code 0)"),
+  const std::string path = dir.path() + "/no/such/page.html";
+  const test::RunResult r = test::run_script("quit\n", "", {"--screen-html", path});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("dosinst: --screen-html: cannot write '" + path + "': No such file or directory"),
             std::string::npos)
       << r.err;
-  EXPECT_FALSE(c.exists("PAGES"));
+}
+
+// A device named as the page gets the whole page once, at the end; when
+// that fails, the failure is reported with the installer's own exit code
+// and the run ends with 2, as for every host output file.
+TEST(ScreenHtml, ADeviceGetsThePageAtTheEndAndItsFailureIsReported) {
+  const test::RunResult full = test::run_script("waitkey\nquit\n", "snap Enter", {"--screen-html", "/dev/full"});
+  EXPECT_EQ(full.exit_code, 2) << full.err;
+  EXPECT_NE(full.err.find("dosinst: --screen-html: cannot write '/dev/full': No space left on device (the installer "
+                          "ended with exit code 0)"),
+            std::string::npos)
+      << full.err;
+  // Through a pipe: one page, whole.
+  test::TempDir dir;
+  dir.write("INSTALL.SCR", "waitkey\nwaitkey\nquit\n");
+  const std::string command = std::string(DOSINST_BINARY_DIR) + "/dosinst --headless --keys /dev/null --drive C=" +
+                              dir.path() + " --screen-html /dev/stdout -fC:\\INSTALL.SCR 2>/dev/null";
+  FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string html;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) html.append(buffer, n);
+  ::pclose(p);
+  EXPECT_EQ(count_of(html, "<!DOCTYPE html>"), 1u);
+  EXPECT_EQ(count_of(html, "<figure>"), 1u);  // the final screen
+  EXPECT_EQ(html.rfind("</html>\n"), html.size() - 8);
+}
+
+// The page is whole after every snapshot: a program the installer runs
+// between two snapshots copies it, and the copy is a complete page with
+// the first snapshot; at the end the page holds all of them.
+TEST(ScreenHtml, ThePageIsCompleteAfterEverySnapshot) {
+  test::TempDir c, out;
+  const std::string page = out.path() + "/page.html";
+  const std::string program = c.write("COPYPAGE", "#!/bin/sh\ncp '" + page + "' MID.HTM\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const test::RunResult r = test::run_script("waitkey\nexecquiet \"COPYPAGE\"\nwaitkey\nquit\n", "snap Enter snap Enter",
+                                             {"--screen-html", page, "--allow-host-programs"}, &c);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string middle = c.read("MID.HTM");
+  EXPECT_EQ(count_of(middle, "<figure>"), 1u);
+  EXPECT_EQ(middle.rfind("</html>\n"), middle.size() - 8);
+  const std::string html = out.read("page.html");
+  EXPECT_EQ(count_of(html, "<figure>"), 3u);
+  EXPECT_EQ(count_of(html, "</html>"), 1u);
+  EXPECT_EQ(html.rfind("</html>\n"), html.size() - 8);
+  EXPECT_EQ(html.substr(0, html.find("<figure>")), middle.substr(0, middle.find("<figure>")));
 }
 
 }  // namespace

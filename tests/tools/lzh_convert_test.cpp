@@ -207,5 +207,22 @@ TEST(LzhConvert, RefusesWhatItCannotConvertAndLeavesNothingBehind) {
   EXPECT_EQ(files, 10u) << "no file was left half-written beside a target";
 }
 
+// A level-2 header holds paths longer than a level-1 header can: such a
+// member is refused by its name, not cut.
+TEST(LzhConvert, RefusesANameTooLongForALevel1Header) {
+  ASSERT_TRUE(test::peer_present("jlha")) << "jlha is missing: install the jlha-utils package";
+  test::ScratchDir dir;
+  const fs::path d = dir.path();
+  std::string path;
+  for (int i = 1; i <= 9; ++i) path += "verzeichnis_mit_langem_namen_" + std::to_string(i) + "/";
+  test::spit(d / "in" / (path + "datei.txt"), "x");
+  auto r = run_shell("cd " + quoted((d / "in").string()) + " && jlha c2q ../long.lzh " + quoted(path + "datei.txt") +
+                     " && cd .. && " + tool("import long.lzh L.AR"));
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("verzeichnis_mit_langem_namen_9\\datei.txt: name longer than 230 characters"), std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(d / "L.AR"));
+}
+
 }  // namespace
 }  // namespace dosinst
