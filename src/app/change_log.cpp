@@ -19,6 +19,7 @@ const char* kind_word(DosChange::Kind k) {
     case DosChange::Kind::made_dir: return "mkdir";
     case DosChange::Kind::removed_dir: return "rmdir";
     case DosChange::Kind::ran: return "ran";
+    case DosChange::Kind::disk_changed: return "disk";
   }
   return "?";
 }
@@ -48,6 +49,7 @@ std::string change_log_line(const DosChange& c) {
   line += c.host_path;
   if (moves(c.kind)) line += " -> " + c.to_host_path;
   if (c.kind == DosChange::Kind::attributes) line += '\t' + attribute_letters(c.attr);
+  if (c.kind == DosChange::Kind::disk_changed) line += "\tdisk " + std::to_string(c.disk);
   if (c.kind == DosChange::Kind::ran) {
     line += "\texit code " + std::to_string(c.exit_code);
     if (!c.arguments.empty()) line += '\t' + cp437_to_utf8(c.arguments);

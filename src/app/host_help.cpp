@@ -16,11 +16,18 @@ Host options:
   --drive X=DIR[,hd|floppy|net|cdrom][,label=NAME][,ro]
                      map drive X: to the host folder DIR (repeatable; default
                      hd). "A=,floppy" is a floppy drive without a disk. Without
-                     any --drive, C: is the current folder.
+                     any --drive, C: is the current folder. A DIR that is a
+                     file is a FAT12/FAT16 disk image (floppy, or hard disk
+                     with a partition table), read-only and write-protected;
+                     its type comes from its size unless named. A floppy or
+                     CD-ROM letter given again forms a disk set (Ctrl-F4 or
+                     the key-script entry "disk X N" change disks)
   --program FILE     the program file: its linked records are read, its DOS
                      path gives the default script (.SCR) and FDD. Its folder
                      is found on the mapped drives, else mapped as a floppy
-                     under the first free letter from A:. Default: C:\INSTALL.EXE
+                     under the first free letter from A:. FILE may be a DOS
+                     path (A:\INSTALL.EXE) on any mapped drive, an image too.
+                     Default: C:\INSTALL.EXE
   --headless         no terminal: keys from --keys, snapshots to --screen,
                      virtual clock
   --keys FILE        key script for --headless ("-" reads standard input)

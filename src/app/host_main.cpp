@@ -110,6 +110,16 @@ void finish_log(ChangeLogFile* log, Dos& dos) {
   log->log->finish();
 }
 
+// A program named by its DOS path must be there once the drives are up
+// (inside an image it cannot be looked for earlier).
+bool program_on_its_drive(const HostOptions& o, Machine& m, std::string& error) {
+  if (!o.program || !is_dos_program_path(*o.program)) return true;
+  uint16_t attr = 0;
+  if (m.dos.get_attr(m.dos.program_path(), attr) == doserr::OK && (attr & dosattr::DIRECTORY) == 0) return true;
+  error = "--program: " + m.dos.program_path() + " is no file on drive " + m.dos.program_path().substr(0, 2);
+  return false;
+}
+
 RunSettings run_settings(const HostOptions& o, std::ostream& out, HostOutputFile* trace) {
   RunSettings s;
   if (trace != nullptr) s.command_trace = &trace->stream();
@@ -145,6 +155,7 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!open_journal(o.journal, setup.config.dos, journal, error)) return setup_error(err, error);
   Machine m(setup.config);
   enter_start_directory(m, setup);
+  if (!program_on_its_drive(o, m, error)) return setup_error(err, error);
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   front.html_to(page.get());
   attach_observers(log.get(), journal.get(), m.dos, [&front](const std::string& line) { front.notice(line); });
@@ -182,6 +193,7 @@ int run_terminal(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   if (!open_journal(o.journal, setup.config.dos, journal, error)) return setup_error(err, error);
   Machine m(setup.config);
   enter_start_directory(m, setup);
+  if (!program_on_its_drive(o, m, error)) return setup_error(err, error);
   TerminalFrontEnd front(caps, setup.config.mouse_present, out, err);
   attach_observers(log.get(), journal.get(), m.dos, [&front](const std::string& line) { front.notice(line); });
   if (record) front.record_to(record->stream());

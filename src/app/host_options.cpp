@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 #include "dialogs/program_lookup.h"
 #include "platform/video_hardware.h"
@@ -40,6 +42,15 @@ bool drive_type(const std::string& word, DriveType& type) {
       return true;
     }
   return false;
+}
+
+// A letter given again forms a set of disks, for floppy and CD-ROM drives
+// only. An image without a type may be a floppy (its size tells when the
+// drives are set up); a folder without one is a hard disk.
+bool may_hold_disks(const DriveMapping& d, bool typed) {
+  if (typed) return d.type == DriveType::floppy || d.type == DriveType::cdrom;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(d.host_dir, ec);
 }
 
 // What each option does with its value; flags take none.
@@ -86,13 +97,16 @@ bool parse_dos_runner(const std::string& value, ExecSettings& exec, std::string&
 bool apply_option(const std::string& name, const std::string& value, HostOptions& o, std::string& error) {
   if (name == "drive") {
     DriveMapping d;
-    if (!parse_drive(value, d, error)) return false;
-    for (const auto& other : o.drives)
-      if (other.letter == d.letter) {
-        error = std::string("--drive: drive ") + d.letter + ": is given twice";
+    bool typed = false;
+    if (!parse_drive(value, d, error, &typed)) return false;
+    for (size_t i = 0; i < o.drives.size(); ++i)
+      if (o.drives[i].letter == d.letter && !(may_hold_disks(o.drives[i], o.drive_typed[i]) && may_hold_disks(d, typed))) {
+        error = std::string("--drive: drive ") + d.letter +
+                ": is given twice (only floppy and CD-ROM drives take a set of disks)";
         return false;
       }
     o.drives.push_back(d);
+    o.drive_typed.push_back(typed);
   } else if (name == "program") {
     if (value.empty()) { error = "--program needs a file name"; return false; }
     o.program = value;
@@ -198,7 +212,7 @@ bool parse_dos_version(const std::string& value, uint8_t& major, uint8_t& minor)
   return true;
 }
 
-bool parse_drive(const std::string& value, DriveMapping& out, std::string& error) {
+bool parse_drive(const std::string& value, DriveMapping& out, std::string& error, bool* typed_out) {
   const std::string where = "--drive '" + value + "': ";
   if (value.size() < 2 || value[1] != '=' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
     error = where + "expected X=DIR with a drive letter A-Z";
@@ -233,6 +247,7 @@ bool parse_drive(const std::string& value, DriveMapping& out, std::string& error
     error = where + "only a floppy drive may have no folder (an empty drive)";
     return false;
   }
+  if (typed_out != nullptr) *typed_out = typed;
   return true;
 }
 

@@ -17,6 +17,7 @@ namespace dosinst {
 
 struct HostOptions {
   std::vector<DriveMapping> drives;      // --drive, in the order given
+  std::vector<bool> drive_typed;         // for each: its type was named
   std::optional<std::string> program;    // --program: host path of the program file
   bool headless = false;
   std::optional<std::string> keys_file;  // --keys; "-" is standard input
@@ -48,10 +49,10 @@ struct HostOptions {
 // returns false with a message for standard error.
 bool parse_host_options(const std::vector<std::string>& argv, HostOptions& out, std::string& error);
 
-// One --drive value: "X=DIR[,hd|floppy|net|cdrom][,label=NAME][,ro]".
-// Only the syntax is checked here; the folder is checked when the drives
-// are set up.
-bool parse_drive(const std::string& value, DriveMapping& out, std::string& error);
+// One --drive value: "X=DIR[,hd|floppy|net|cdrom][,label=NAME][,ro]"
+// (DIR may be a disk image). Only the syntax is checked here; the folder
+// or image is checked when the drives are set up. `typed`: a type was named.
+bool parse_drive(const std::string& value, DriveMapping& out, std::string& error, bool* typed = nullptr);
 
 // "X.YY" as a DOS version.
 bool parse_dos_version(const std::string& value, uint8_t& major, uint8_t& minor);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+
+#include "platform/fat_image.h"
 
 extern char** environ;
 
@@ -25,16 +28,53 @@ bool name_char(unsigned char c) {
   return std::isalnum(c) || c >= 0x80 || PUNCT.find(static_cast<char>(c)) != std::string::npos;
 }
 
-bool check_drive_folders(const std::vector<DriveMapping>& drives, std::string& error) {
-  for (const auto& d : drives) {
+// A file is a disk image: it must be one the DOS can read. An image whose
+// type is not named is a floppy when it has a floppy's size.
+bool check_image(DriveMapping& d, bool typed, std::string& error) {
+  std::string why;
+  std::unique_ptr<FatImage> image = FatImage::open(d.host_dir, why);
+  if (!image) {
+    error = std::string("--drive ") + d.letter + ": '" + d.host_dir +
+            "' is a file, so it is mounted as a disk image, but it is no FAT12 or FAT16 image that can be read: " +
+            why;
+    return false;
+  }
+  if (!typed) d.type = image->floppy_sized() ? DriveType::floppy : DriveType::hard_disk;
+  return true;
+}
+
+// The disks of one letter are all floppies or all CD-ROMs.
+bool check_disk_sets(const std::vector<DriveMapping>& drives, std::string& error) {
+  for (size_t i = 0; i < drives.size(); ++i)
+    for (size_t j = i + 1; j < drives.size(); ++j) {
+      const DriveMapping &a = drives[i], &b = drives[j];
+      if (a.letter != b.letter) continue;
+      const bool set = a.type == b.type && (a.type == DriveType::floppy || a.type == DriveType::cdrom);
+      if (!set) {
+        error = std::string("--drive: drive ") + a.letter + ": is given twice, but '" +
+                (a.type == DriveType::floppy || a.type == DriveType::cdrom ? b.host_dir : a.host_dir) +
+                "' is no floppy or CD-ROM disk (only floppy and CD-ROM drives take a set of disks)";
+        return false;
+      }
+    }
+  return true;
+}
+
+bool check_drive_folders(std::vector<DriveMapping>& drives, const std::vector<bool>& typed, std::string& error) {
+  for (size_t i = 0; i < drives.size(); ++i) {
+    DriveMapping& d = drives[i];
     if (d.host_dir.empty()) continue;
     std::error_code ec;
+    if (fs::is_regular_file(d.host_dir, ec)) {
+      if (!check_image(d, i < typed.size() && typed[i], error)) return false;
+      continue;
+    }
     if (!fs::is_directory(d.host_dir, ec)) {
       error = std::string("--drive ") + d.letter + ": the folder '" + d.host_dir + "' does not exist";
       return false;
     }
   }
-  return true;
+  return check_disk_sets(drives, error);
 }
 
 // The DOS directory (without drive, "" for the root) of host folder `dir`
@@ -85,8 +125,31 @@ int first_free_letter(const std::vector<DriveMapping>& drives) {
   return -1;
 }
 
+// "A:\INSTALL.EXE": a DOS path on a mapped drive (an image drive too). The
+// file itself is looked for once the DOS is up (dos_program_missing).
+bool place_dos_program(const std::string& program, const std::vector<DriveMapping>& drives, HostSetup& out,
+                       std::string& error) {
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(program[0])));
+  if (std::none_of(drives.begin(), drives.end(), [letter](const DriveMapping& d) { return d.letter == letter; })) {
+    error = "--program: drive " + std::string(1, letter) + ": of '" + program + "' is not mapped";
+    return false;
+  }
+  std::string path = upper(program);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  const size_t last = path.rfind('\\');
+  if (!is_dos_name(path.substr(last + 1))) {
+    error = "--program: '" + program + "' names no DOS file (8.3)";
+    return false;
+  }
+  out.current_drive = letter - 'A';
+  out.current_dir = last > 2 ? path.substr(3, last - 3) : "";
+  out.config.dos.program_path = path;
+  return true;
+}
+
 bool place_program(const std::string& program, std::vector<DriveMapping>& drives, HostSetup& out,
                    std::string& error) {
+  if (is_dos_program_path(program)) return place_dos_program(program, drives, out, error);
   std::error_code ec;
   if (!fs::is_regular_file(program, ec)) {
     error = "--program: the file '" + program + "' does not exist";
@@ -123,6 +186,11 @@ bool place_program(const std::string& program, std::vector<DriveMapping>& drives
 }
 
 }  // namespace
+
+bool is_dos_program_path(const std::string& program) {
+  return program.size() > 3 && std::isalpha(static_cast<unsigned char>(program[0])) && program[1] == ':' &&
+         program[2] == '\\';
+}
 
 bool is_dos_name(const std::string& name) {
   const size_t dot = name.find('.');
@@ -167,7 +235,7 @@ bool set_up_host(const HostOptions& o, const std::string& working_dir, const Env
   out = HostSetup{};
   std::vector<DriveMapping> drives = o.drives;
   if (drives.empty()) drives.push_back(DriveMapping{'C', working_dir, DriveType::hard_disk, "", false});
-  if (!check_drive_folders(drives, error)) return false;
+  if (!check_drive_folders(drives, o.drive_typed, error)) return false;
 
   if (o.program) {
     if (!place_program(*o.program, drives, out, error)) return false;

@@ -30,6 +30,10 @@ bool set_up_host(const HostOptions& options, const std::string& working_dir, con
 // name, compared without letter case).
 Environment dos_environment(const Environment& host_env, const Environment& settings);
 
+// "A:\INSTALL.EXE": --program names a file on a mapped drive by its DOS
+// path rather than by a host path.
+bool is_dos_program_path(const std::string& program);
+
 // A valid DOS 8.3 file name ("INSTALL.EXE", "readme.txt").
 bool is_dos_name(const std::string& name);
 

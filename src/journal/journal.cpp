@@ -289,6 +289,8 @@ void Journal::after(const DosChange& c) {
           !write_line({"ran", cp437_to_utf8(c.dos_path), c.host_path, std::to_string(c.exit_code)}))
         fail("cannot write '" + dir_ + "/" + JOURNAL_FILE + "'");
       break;
+    case DosChange::Kind::disk_changed:
+      break;  // a change of disk changes no file
   }
 }
 

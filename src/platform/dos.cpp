@@ -26,11 +26,15 @@ std::string DosPath::text() const {
 
 Dos::Impl::Impl(DosConfig c) : config(std::move(c)) {
   mapping_index.fill(-1);
+  mount_images();
   for (size_t i = 0; i < config.drives.size(); ++i) {
     DriveMapping& d = config.drives[i];
     d.letter = static_cast<char>(dosname::upper(std::string(1, d.letter))[0]);
     if (d.letter < 'A' || d.letter > 'Z') continue;
     int n = d.letter - 'A';
+    // A letter given again is the next disk of its set; disk 1 is in the drive.
+    disk_set[n].push_back(static_cast<int>(i));
+    if (mapping_index[n] >= 0) continue;
     mapping_index[n] = static_cast<int>(i);
     if (!d.host_dir.empty()) root[n] = hostfs::real_path(d.host_dir).value_or(d.host_dir);
   }

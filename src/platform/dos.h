@@ -42,6 +42,7 @@ inline constexpr int WRITE_FAULT = 29;
 inline constexpr int READ_FAULT = 30;
 inline constexpr int GENERAL_FAILURE = 31;
 inline constexpr int DISK_FULL = 39;  // reported by the fault injector for writes
+inline constexpr int INVALID_DISK_CHANGE = 34;  // a handle's disk is out of the drive
 inline constexpr int FILE_EXISTS = 80;
 }  // namespace doserr
 
@@ -63,7 +64,11 @@ enum class DriveType { hard_disk, floppy, network, cdrom };
 
 struct DriveMapping {
   char letter = 'C';        // 'A' .. 'Z'
-  std::string host_dir;     // empty: a drive with no disk (not ready)
+  // Empty: a drive with no disk (not ready). A regular file is a FAT disk
+  // image: the DOS lays its files out in a private folder of its own, which
+  // becomes host_dir, and the drive is write-protected; its label is the
+  // image's unless one is given.
+  std::string host_dir;
   DriveType type = DriveType::hard_disk;
   std::string label;        // volume label, empty for none
   bool read_only = false;
@@ -143,6 +148,7 @@ struct DosChange {
     made_dir,
     removed_dir,
     ran,          // `arguments` and `exit_code` of a program run
+    disk_changed, // `dos_path` "A:" holds disk number `disk` now (host_path: its image or folder)
   };
   Kind kind = Kind::created;
   std::string dos_path, host_path;
@@ -151,6 +157,7 @@ struct DosChange {
   uint16_t attr = 0;
   std::string arguments;
   int exit_code = 0;
+  int disk = 0;
 };
 
 // A change the emulated DOS is about to make on a host folder, handed to
@@ -270,6 +277,17 @@ class Dos {
   // nothing read ahead is trusted any more, since the program may have
   // changed any file behind the open handles.
   void host_files_changed();
+
+  // --- disk sets: a floppy or CD-ROM letter mapped more than once holds
+  // one of its disks at a time, disk 1 at the start. After a change the
+  // drive shows the new disk from its root; a handle open on the old disk
+  // fails its next read or write with INVALID_DISK_CHANGE (critical error).
+  int disk_count(int drive) const;   // 0 = A; 1 for a drive of one disk, 0 unmapped
+  int disk_number(int drive) const;  // 1-based
+  // INVALID_DRIVE, or INVALID_FUNCTION for a number the set does not have.
+  int change_disk(int drive, int number);
+  // Every set to its next disk, after the last back to the first.
+  void next_disks();
 
   // --- directory search (INT 21h 4Eh/4Fh)
   int find_first(const std::string& pattern, uint8_t attr, FindData& out);

@@ -39,6 +39,7 @@ DiskFree Dos::free_space(int drive_or_default) {
   DiskFree invalid;
   if (drive < 0) return invalid;
   if (d.check_drive(drive, false, 0) != doserr::OK) return invalid;  // not ready: the handler ran
+  if (std::optional<DiskFree> image = d.image_disk_space(drive)) return *image;
   struct statvfs vfs {};
   if (statvfs(d.root[drive].c_str(), &vfs) != 0) return invalid;
   uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;

@@ -93,6 +93,7 @@ int Dos::read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got) {
   OpenFile* f = impl_->file(handle);
   if (!f) return doserr::INVALID_HANDLE;
   if (f->mode == 1) return doserr::ACCESS_DENIED;
+  if (f->disk != impl_->disk_changes[static_cast<size_t>(f->drive)]) return impl_->critical_error(doserr::INVALID_DISK_CHANGE);
   if (int rc = impl_->fault(DosOp::read, f->dos_path); rc != doserr::OK) return rc;
   impl_->sync_peers(handle, false);
   size_t n = 0;
@@ -106,6 +107,7 @@ int Dos::write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& wr
   OpenFile* f = impl_->file(handle);
   if (!f) return doserr::INVALID_HANDLE;
   if (f->mode == 0) return doserr::ACCESS_DENIED;
+  if (f->disk != impl_->disk_changes[static_cast<size_t>(f->drive)]) return impl_->critical_error(doserr::INVALID_DISK_CHANGE);
   if (int rc = impl_->fault(DosOp::write, f->dos_path); rc != doserr::OK) return rc;
   impl_->sync_peers(handle, true);
   f->changed = true;

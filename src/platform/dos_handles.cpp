@@ -24,7 +24,8 @@ void Dos::Impl::add_file(uint16_t handle, int fd, int mode, const DosPath& p) {
   ::fstat(fd, &st);
   std::string path = p.text();
   FileCache::DiskCheck check = [this, path] { return fault(DosOp::disk_write, path); };
-  files.try_emplace(handle, fd, mode, std::move(path), p.drive, st, std::move(check));
+  auto [at, added] = files.try_emplace(handle, fd, mode, std::move(path), p.drive, st, std::move(check));
+  if (added) at->second.disk = disk_changes[static_cast<size_t>(p.drive)];
 }
 
 void Dos::Impl::sync_peers(uint16_t handle, bool changes) {

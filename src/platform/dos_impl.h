@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/file_cache.h"
 #include "platform/folder_index.h"
 #include "platform/host_fd.h"
+#include "platform/image_folder.h"
 
 namespace dosinst {
 
@@ -59,6 +61,7 @@ struct OpenFile {
   int drive = 0;
   dev_t dev;              // the host file, to find other handles on it
   ino_t ino;
+  uint32_t disk = 0;      // the drive's disk changes when it was opened
   bool same_file(const OpenFile& o) const { return dev == o.dev && ino == o.ino; }
   // For the change observer: the host file, whether the handle created it
   // (and whether it was there before), and whether anything was written.
@@ -85,6 +88,17 @@ struct Dos::Impl {
   std::vector<McbBlock> chain;
   std::function<void(const DosChange&)> observer;
   std::function<void(const DosIntent&)> intent_hook;
+  // Image drives and disk sets (dos_disk_sets.cpp), by mapping index: the
+  // folder each image is laid out in and its space; per letter the
+  // mappings of its set in order and the number of changes so far.
+  std::vector<std::string> image_path;  // "" for a folder
+  std::vector<std::unique_ptr<ImageFolder>> image_folders;
+  std::vector<std::optional<DiskFree>> image_space;
+  std::array<std::vector<int>, 26> disk_set;
+  std::array<uint32_t, 26> disk_changes{};
+  void mount_images();
+  // The space of an image drive's disk, none for a folder.
+  std::optional<DiskFree> image_disk_space(int drive) const;
 
   // Change reports (dos_changes.cpp).
   void notify(const DosChange& change) const;
