@@ -70,10 +70,11 @@ int Dos::change_disk(int drive, int number) {
   d.mapping_index[drive] = index;
   const DriveMapping& m = d.config.drives[static_cast<size_t>(index)];
   d.root[drive] = m.host_dir.empty() ? "" : hostfs::real_path(m.host_dir).value_or(m.host_dir);
-  d.root_fd[drive] = d.ready(drive) ? Fd(::open(d.root[drive].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) : Fd();
+  d.root_fd[drive] = SharedFd(d.ready(drive) ? Fd(::open(d.root[drive].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) : Fd());
   struct stat st {};
   if (m.read_only && d.root_fd[drive].ok() && fstat(d.root_fd[drive].get(), &st) == 0)
     d.read_only_folders.emplace_back(st.st_dev, st.st_ino);
+  if (m.read_only && !d.root[drive].empty()) d.read_only_paths.push_back(d.root[drive]);
   d.cwd[drive].clear();  // the new disk is read from its root
   ++d.disk_changes[drive];
   DosChange change;

@@ -43,9 +43,10 @@ int Dos::open(const std::string& path, int mode, uint16_t& handle) {
   uint16_t h = 0;
   if (int rc = d.free_handle(h); rc != doserr::OK) return rc;
   if (mode != 0) d.intend(DosIntent::Kind::write, p, e);
-  Fd fd = Impl::reopen(e, host_flags(mode));
+  struct stat st {};
+  Fd fd = Impl::reopen(e, host_flags(mode), st);
   if (!fd.ok()) return errno == ENOENT ? doserr::FILE_NOT_FOUND : doserr::ACCESS_DENIED;
-  d.add_file(h, fd.release(), mode, p);
+  d.add_file(h, fd.release(), mode, p, st);
   d.note_open(h, e.host, false, true);
   handle = h;
   return doserr::OK;
@@ -69,20 +70,21 @@ int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
   if (int rc = d.free_handle(h); rc != doserr::OK) return rc;
   d.intend(DosIntent::Kind::create, p, e);
   Fd fd;
+  struct stat st {};
   if (e.exists) {
-    fd = Impl::reopen(e, O_RDWR | O_TRUNC);
+    fd = Impl::reopen(e, O_RDWR | O_TRUNC, st);
   } else {
     // O_EXCL: whatever DOS cannot see under this name (a FIFO, a link made
     // since the walk) is never opened or followed.
     fd = Fd(openat(e.dir.get(), e.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.ok()) d.indexes.added(e.dir.get(), e.name);
+    if (fd.ok() && fstat(fd.get(), &st) != 0) fd.reset();
   }
   if (!fd.ok()) return errno == ENOENT ? doserr::PATH_NOT_FOUND : doserr::ACCESS_DENIED;
   // The creating handle may still write a file created read-only, as in DOS.
-  struct stat st {};
-  if ((attr & dosattr::READ_ONLY) && fstat(fd.get(), &st) == 0) hostfs::set_read_only(fd.get(), st, true);
+  if (attr & dosattr::READ_ONLY) hostfs::set_read_only(fd.get(), st, true);
   if (e.exists || (attr & 0x3F)) hostfs::store_bits(fd.get(), attr);
-  d.add_file(h, fd.release(), 2, p);
+  d.add_file(h, fd.release(), 2, p, st);
   d.note_open(h, e.host, true, e.exists);
   handle = h;
   return doserr::OK;
@@ -228,7 +230,7 @@ int Dos::get_attr(const std::string& path, uint16_t& attr) const {
   HostEntry e;
   if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
   if (!e.exists || p.parts.empty()) return doserr::FILE_NOT_FOUND;
-  attr = hostfs::dos_attributes(e.node.get(), e.st);
+  attr = Impl::attributes_of(e);
   return doserr::OK;
 }
 
@@ -249,10 +251,10 @@ int Dos::set_attr(const std::string& path, uint16_t attr) {
   d.intend(DosIntent::Kind::attributes, p, e);
   if (!e.is_dir()) {
     bool want_ro = (attr & dosattr::READ_ONLY) != 0;
-    if (want_ro != hostfs::read_only(e.st) && !hostfs::set_read_only(e.node.get(), e.st, want_ro))
+    if (want_ro != hostfs::read_only(e.st) && !Impl::set_read_only_of(e, want_ro))
       return doserr::ACCESS_DENIED;
   }
-  hostfs::store_bits(e.node.get(), static_cast<uint8_t>(attr));
+  Impl::store_bits_of(e, static_cast<uint8_t>(attr));
   d.note_attributes(p, e.host, attr);
   return doserr::OK;
 }
@@ -298,8 +300,10 @@ bool Dos::same_file(const std::string& a, const std::string& b) const {
   HostEntry ea, eb;
   if (d.parse(a, pa) != doserr::OK || d.parse(b, pb) != doserr::OK) return false;
   if (!d.ready(pa.drive) || !d.ready(pb.drive)) return false;
-  if (d.resolve(pa, ea) != doserr::OK || d.resolve(pb, eb) != doserr::OK) return false;
-  return ea.exists && eb.exists && ea.st.st_dev == eb.st.st_dev && ea.st.st_ino == eb.st.st_ino;
+  // The second path first: a copy's target usually does not exist yet.
+  if (d.resolve(pb, eb) != doserr::OK || !eb.exists) return false;
+  if (d.resolve(pa, ea) != doserr::OK || !ea.exists) return false;
+  return ea.st.st_dev == eb.st.st_dev && ea.st.st_ino == eb.st.st_ino;
 }
 
 }  // namespace dosinst

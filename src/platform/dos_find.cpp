@@ -93,7 +93,7 @@ int Dos::find_first(const std::string& pattern, uint8_t attr, FindData& out) {
         HostEntry e;
         if (d.resolve(target, e) != doserr::OK || !e.exists) continue;
         st = e.st;
-        a = hostfs::dos_attributes(e.node.get(), st);
+        a = Dos::Impl::attributes_of(e);
       } else {
         if (!hostfs::dos_visible_type(st)) continue;
         a = hostfs::dos_attributes_at(dir.node.get(), host, st);

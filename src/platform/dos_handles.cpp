@@ -19,9 +19,7 @@ int Dos::Impl::free_handle(uint16_t& handle) const {
   return doserr::TOO_MANY_OPEN;
 }
 
-void Dos::Impl::add_file(uint16_t handle, int fd, int mode, const DosPath& p) {
-  struct stat st {};
-  ::fstat(fd, &st);
+void Dos::Impl::add_file(uint16_t handle, int fd, int mode, const DosPath& p, const struct stat& st) {
   std::string path = p.text();
   FileCache::DiskCheck check = [this, path] { return fault(DosOp::disk_write, path); };
   auto [at, added] = files.try_emplace(handle, fd, mode, std::move(path), p.drive, st, std::move(check));

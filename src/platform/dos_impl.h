@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/dos.h"
@@ -34,16 +35,41 @@ struct DosPath {
 // found it. The descriptors keep what was found, so the call acts on that
 // and not on whatever has been put under its name since.
 struct HostEntry {
-  Fd dir;                // O_PATH: the folder holding the entry (none for a root)
+  SharedFd dir;          // O_PATH: the folder holding the entry (none for a root)
   std::string name;      // the entry's host name there, or the name to create
   std::string host;      // host path, for reports and host programs
   bool exists = false;   // a regular file, a directory, or (not followed) a link
   bool link = false;     // the entry is a symbolic link
   bool broken = false;   // a followed link leads nowhere DOS may go
   bool in_read_only = false;  // inside the folder of a read-only mapping
-  Fd node;               // O_PATH: what is there (the link's target when followed)
-  struct stat st {};     // of `node`, valid when exists
+  // O_PATH: what is there. A folder or a followed link's target is opened
+  // by the walk; a plain file is opened from `dir` and `name` at the first
+  // get(), and only when it still is the file the walk found.
+  class Node {
+   public:
+    Node& operator=(SharedFd fd) {
+      fd_ = std::move(fd);
+      return *this;
+    }
+    void defer(const HostEntry* entry) { entry_ = entry; }
+    int get() const;
+    bool ok() const { return get() >= 0; }
+    bool opened() const { return fd_.ok(); }  // without opening it now
+    const SharedFd& shared() const {
+      get();
+      return fd_;
+    }
+
+   private:
+    mutable SharedFd fd_;
+    mutable const HostEntry* entry_ = nullptr;
+  } node;
+  struct stat st {};     // of what is there, valid when exists
   bool is_dir() const { return exists && S_ISDIR(st.st_mode); }
+  HostEntry() = default;
+  HostEntry(const HostEntry&) = delete;
+  HostEntry& operator=(const HostEntry&) = delete;
+  HostEntry& operator=(HostEntry&&) = delete;
 };
 
 // Whether the last component of a path is followed when it is a link:
@@ -76,8 +102,17 @@ struct Dos::Impl {
   std::array<std::string, 26> root;     // real host folder of each drive
   // The folder of each drive, opened at first use, and the identities of
   // the folders of read-only mappings (dos_walk.cpp).
-  mutable std::array<Fd, 26> root_fd;
+  mutable std::array<SharedFd, 26> root_fd;
+  // Folders the walk opened, by parent identity and host name; a folder is
+  // taken from here when the name still leads to the same identity.
+  struct OpenedFolder {
+    dev_t dev;
+    ino_t ino;
+    SharedFd fd;
+  };
+  mutable std::map<std::tuple<dev_t, ino_t, std::string>, OpenedFolder> opened_folders;
   std::vector<std::pair<dev_t, ino_t>> read_only_folders;
+  std::vector<std::string> read_only_paths;  // and their real paths, also for folders not there (yet)
   std::array<bool, 26> under_read_only{};  // the drive's folder lies in a read-only mapping
   mutable FolderIndexes indexes;
   std::array<std::vector<std::string>, 26> cwd;
@@ -142,7 +177,9 @@ struct Dos::Impl {
   void open_roots();
   int root_of(int drive) const;  // the drive folder's descriptor, or -1
   int resolve(const DosPath& p, HostEntry& out, Follow follow = Follow::last) const;
+  int walk_down(const DosPath& p, HostEntry& out, Follow follow) const;
   bool read_only_folder(const struct stat& st) const;
+  bool read_only_path(const std::string& host) const;
   // The identities of every drive's folder and of each folder on the way
   // to a current directory: deltree and rd never remove them.
   std::vector<std::pair<dev_t, ino_t>> guarded_folders() const;
@@ -150,14 +187,23 @@ struct Dos::Impl {
   int read_only_error(int handle_code) const { return critical_error(handle_code ? handle_code : doserr::WRITE_PROTECTED); }
   // Clears a file's attributes before deltree deletes it (dos_tree.cpp).
   void clear_attributes(int dir, const std::string& name, const DosPath& p, const std::string& host);
-  // A descriptor with `flags` on the regular file open on `node` (O_PATH).
-  static Fd reopen(const HostEntry& e, int flags);
+  // The descriptor of the folder `name` (whose lstat is `st`) in the folder
+  // open on `parent` (whose fstat is `parent_st`): from the cache of opened
+  // folders, or opened now. Invalid when it is no longer that folder.
+  SharedFd open_folder(int parent, const struct stat& parent_st, const std::string& name, const struct stat& st) const;
+  // A descriptor with `flags` on the regular file of the entry, and its
+  // fstat; invalid when the entry no longer is that regular file.
+  static Fd reopen(const HostEntry& e, int flags, struct stat& st);
+  // The DOS attributes of an entry, and changes of them.
+  static uint8_t attributes_of(const HostEntry& e);
+  static bool set_read_only_of(const HostEntry& e, bool on);
+  static void store_bits_of(const HostEntry& e, uint8_t bits);
 
   OpenFile* file(uint16_t handle);
   // The lowest free handle number, or TOO_MANY_OPEN.
   int free_handle(uint16_t& handle) const;
   // Makes `handle` the DOS handle of the host descriptor `fd`.
-  void add_file(uint16_t handle, int fd, int mode, const DosPath& p);
+  void add_file(uint16_t handle, int fd, int mode, const DosPath& p, const struct stat& st);
   // Before a call on `handle`: the other handles on the same host file put
   // their written data on the disk, and forget what they read ahead when
   // this call changes the file.

@@ -26,7 +26,7 @@ constexpr size_t MAX_DEPTH = 256;
 using Identity = std::pair<dev_t, ino_t>;
 
 struct Frame {
-  Fd dir;                    // O_PATH of this folder
+  SharedFd dir;              // O_PATH of this folder
   int parent = -1;           // the parent frame's descriptor (or the named folder's parent)
   std::string name;          // host name in the parent
   DosPath path;
@@ -81,7 +81,7 @@ int Dos::remove_tree(const std::string& path) {
   std::set<Identity> seen;  // a folder is entered once, even through a bind mount
   std::vector<Frame> stack;
   Frame first;
-  first.dir = std::move(top.node);
+  first.dir = top.node.shared();
   first.parent = top.dir.get();
   first.name = top.name;
   first.path = p;
@@ -109,7 +109,7 @@ int Dos::remove_tree(const std::string& path) {
       if (S_ISDIR(st.st_mode)) {
         if (stack.size() >= MAX_DEPTH) continue;
         Frame sub;
-        sub.dir = Fd(openat(f.dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        sub.dir = SharedFd(Fd(openat(f.dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC)));
         if (!sub.dir.ok() || fstat(sub.dir.get(), &sub.st) != 0 || !S_ISDIR(sub.st.st_mode)) continue;
         if (is_guarded(sub.st) || d.read_only_folder(sub.st)) continue;
         // A hidden or system folder is not found by the search deltree makes:

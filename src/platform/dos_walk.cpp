@@ -27,7 +27,7 @@ constexpr int PATH_FLAGS = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 // One folder on the way down: its descriptor, its host name in its parent
 // and its fstat.
 struct Level {
-  Fd fd;
+  SharedFd fd;
   std::string name;
   struct stat st {};
 };
@@ -35,7 +35,7 @@ struct Level {
 // What a run of host components led to.
 struct Reached {
   enum Kind { found, missing, broken } kind = broken;
-  Fd node;           // found: the object (a folder on the stack: a duplicate of it)
+  SharedFd node;     // found: the object (a folder on the stack: that folder's)
   std::string name;  // found or missing: its name in the stack's top folder; "" when it is that folder
   struct stat st {};
 };
@@ -62,7 +62,7 @@ std::optional<std::string> link_target(int link_fd) {
 // What a walk needs to know of its drive.
 struct DriveFolder {
   const std::string& root;  // the real path of the drive's folder
-  int root_fd;
+  SharedFd root_fd;
   bool under_read_only;
   const std::vector<std::pair<dev_t, ino_t>>& read_only_folders;
   FolderIndexes& indexes;
@@ -79,10 +79,10 @@ class Walk {
   explicit Walk(const DriveFolder& drive) : dos_(drive) {}
 
   bool start() {
-    if (dos_.root_fd < 0) return false;
+    if (!dos_.root_fd.ok()) return false;
     Level l;
-    l.fd = Fd(fcntl(dos_.root_fd, F_DUPFD_CLOEXEC, 0));
-    if (!l.fd.ok() || fstat(l.fd.get(), &l.st) != 0) return false;
+    l.fd = dos_.root_fd;
+    if (fstat(l.fd.get(), &l.st) != 0) return false;
     levels_.clear();
     read_only_ = dos_.under_read_only || dos_.read_only_folder(l.st);
     levels_.push_back(std::move(l));
@@ -90,10 +90,11 @@ class Walk {
   }
 
   int top() const { return levels_.back().fd.get(); }
+  const SharedFd& top_fd() const { return levels_.back().fd; }
   const struct stat& top_stat() const { return levels_.back().st; }
   bool read_only() const { return read_only_; }
 
-  void push(Fd fd, std::string name, const struct stat& st) {
+  void push(SharedFd fd, std::string name, const struct stat& st) {
     read_only_ = read_only_ || dos_.read_only_folder(st);
     levels_.push_back(Level{std::move(fd), std::move(name), st});
   }
@@ -140,13 +141,13 @@ class Walk {
       }
       if (last) {
         r.kind = Reached::found;
-        r.node = std::move(f);
+        r.node = SharedFd(std::move(f));
         r.name = std::move(c);
         r.st = st;
         return r;
       }
       if (!S_ISDIR(st.st_mode)) return r;
-      push(std::move(f), std::move(c), st);
+      push(SharedFd(std::move(f)), std::move(c), st);
     }
     return the_top();
   }
@@ -160,9 +161,9 @@ class Walk {
   Reached the_top() const {
     Reached r;
     r.kind = Reached::found;
-    r.node = levels_.back().fd.duplicate();
+    r.node = levels_.back().fd;
     r.st = levels_.back().st;
-    return r.node.ok() ? std::move(r) : Reached{};
+    return r;
   }
 
   // Puts the components of the link's target in front of `comps`; false
@@ -183,23 +184,22 @@ class Walk {
   }
 };
 
-// The host name of a DOS name in the walk's top folder, opened: the index
-// gives the name; when that no longer opens, the folder is read again once.
-struct Opened {
+// The host name of a DOS name in the walk's top folder and its lstat: the
+// index gives the name; when that no longer exists, the folder is read
+// again once.
+struct Named {
   std::string name;
-  Fd fd;
   struct stat st {};
 };
 
-std::optional<Opened> open_dos_name(const DriveFolder& dos, Walk& w, const std::string& name83) {
+std::optional<Named> find_dos_name(const DriveFolder& dos, const Walk& w, const std::string& name83) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::optional<std::string> host = dos.indexes.lookup(w.top(), w.top_stat(), name83);
     if (!host) return std::nullopt;
-    Opened o;
-    o.fd = Fd(openat(w.top(), host->c_str(), PATH_FLAGS));
-    if (o.fd.ok() && fstat(o.fd.get(), &o.st) == 0) {
-      o.name = std::move(*host);
-      return o;
+    Named n;
+    if (fstatat(w.top(), host->c_str(), &n.st, AT_SYMLINK_NOFOLLOW) == 0) {
+      n.name = std::move(*host);
+      return n;
     }
     dos.indexes.forget(w.top_stat());
   }
@@ -211,10 +211,11 @@ std::optional<Opened> open_dos_name(const DriveFolder& dos, Walk& w, const std::
 void Dos::Impl::open_roots() {
   for (int d = 0; d < 26; ++d) {
     if (!ready(d)) continue;
-    root_fd[d] = Fd(::open(root[d].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    root_fd[d] = SharedFd(Fd(::open(root[d].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)));
     struct stat st {};
-    if (drive(d)->read_only && root_fd[d].ok() && fstat(root_fd[d].get(), &st) == 0)
-      read_only_folders.emplace_back(st.st_dev, st.st_ino);
+    if (!drive(d)->read_only) continue;
+    read_only_paths.push_back(root[d]);
+    if (root_fd[d].ok() && fstat(root_fd[d].get(), &st) == 0) read_only_folders.emplace_back(st.st_dev, st.st_ino);
   }
   for (int d = 0; d < 26; ++d) {
     if (!ready(d)) continue;
@@ -226,8 +227,29 @@ void Dos::Impl::open_roots() {
 int Dos::Impl::root_of(int d) const {
   if (!ready(d)) return -1;
   // A folder that was missing when the DOS started may have been made since.
-  if (!root_fd[d].ok()) root_fd[d] = Fd(::open(root[d].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root_fd[d].ok()) root_fd[d] = SharedFd(Fd(::open(root[d].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)));
   return root_fd[d].get();
+}
+
+SharedFd Dos::Impl::open_folder(int parent, const struct stat& parent_st, const std::string& name,
+                                const struct stat& st) const {
+  constexpr size_t MAX_OPENED = 64;  // descriptors held for folders met again
+  auto key = std::make_tuple(parent_st.st_dev, parent_st.st_ino, name);
+  auto it = opened_folders.find(key);
+  if (it != opened_folders.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino) return it->second.fd;
+  Fd fd(openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+  struct stat now {};
+  if (!fd.ok() || fstat(fd.get(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) return SharedFd();
+  if (opened_folders.size() >= MAX_OPENED) opened_folders.clear();
+  SharedFd shared(std::move(fd));
+  opened_folders[key] = OpenedFolder{st.st_dev, st.st_ino, shared};
+  return shared;
+}
+
+bool Dos::Impl::read_only_path(const std::string& host) const {
+  for (const std::string& r : read_only_paths)
+    if (hostfs::inside(r, host)) return true;
+  return false;
 }
 
 bool Dos::Impl::read_only_folder(const struct stat& st) const {
@@ -236,13 +258,33 @@ bool Dos::Impl::read_only_folder(const struct stat& st) const {
   return false;
 }
 
+int HostEntry::Node::get() const {
+  if (fd_.ok() || !entry_ || !entry_->exists || entry_->link || !entry_->dir.ok()) return fd_.get();
+  const HostEntry& e = *entry_;
+  entry_ = nullptr;  // one attempt
+  Fd fd(openat(e.dir.get(), e.name.c_str(), PATH_FLAGS));
+  struct stat st {};
+  if (fd.ok() && fstat(fd.get(), &st) == 0 && st.st_dev == e.st.st_dev && st.st_ino == e.st.st_ino)
+    fd_ = SharedFd(std::move(fd));
+  return fd_.get();
+}
+
 int Dos::Impl::resolve(const DosPath& p, HostEntry& out, Follow follow) const {
-  out = HostEntry{};
-  const DriveFolder folder{root[p.drive], root_of(p.drive), under_read_only[p.drive], read_only_folders, indexes};
+  const int rc = walk_down(p, out, follow);
+  // The place of a read-only mapping's folder is protected by its path too,
+  // also while no folder is there.
+  if (rc == doserr::OK && !out.in_read_only && !read_only_paths.empty()) out.in_read_only = read_only_path(out.host);
+  return rc;
+}
+
+int Dos::Impl::walk_down(const DosPath& p, HostEntry& out, Follow follow) const {
+  out.node.defer(&out);
+  root_of(p.drive);
+  const DriveFolder folder{root[p.drive], root_fd[p.drive], under_read_only[p.drive], read_only_folders, indexes};
   Walk w(folder);
   if (!w.start()) return doserr::PATH_NOT_FOUND;
   if (p.parts.empty()) {
-    out.node = Fd(fcntl(w.top(), F_DUPFD_CLOEXEC, 0));
+    out.node = w.top_fd();
     out.st = w.top_stat();
     out.exists = true;
     out.host = root[p.drive];
@@ -250,43 +292,47 @@ int Dos::Impl::resolve(const DosPath& p, HostEntry& out, Follow follow) const {
     return doserr::OK;
   }
   for (size_t i = 0; i + 1 < p.parts.size(); ++i) {
-    std::optional<Opened> o = open_dos_name(folder, w, p.parts[i]);
-    if (!o) return doserr::PATH_NOT_FOUND;
-    if (S_ISDIR(o->st.st_mode)) {
-      w.push(std::move(o->fd), std::move(o->name), o->st);
+    std::optional<Named> n = find_dos_name(folder, w, p.parts[i]);
+    if (!n) return doserr::PATH_NOT_FOUND;
+    if (S_ISDIR(n->st.st_mode)) {
+      SharedFd fd = open_folder(w.top(), w.top_stat(), n->name, n->st);
+      if (!fd.ok()) return doserr::PATH_NOT_FOUND;
+      w.push(std::move(fd), std::move(n->name), n->st);
       continue;
     }
-    if (!S_ISLNK(o->st.st_mode)) return doserr::PATH_NOT_FOUND;
-    Reached r = w.walk({o->name});
+    if (!S_ISLNK(n->st.st_mode)) return doserr::PATH_NOT_FOUND;
+    Reached r = w.walk({n->name});
     if (r.kind != Reached::found || !S_ISDIR(r.st.st_mode)) return doserr::PATH_NOT_FOUND;
     if (!r.name.empty()) w.push(std::move(r.node), std::move(r.name), r.st);
   }
 
   const std::string& last = p.parts.back();
-  out.dir = Fd(fcntl(w.top(), F_DUPFD_CLOEXEC, 0));
-  if (!out.dir.ok()) return doserr::PATH_NOT_FOUND;
-  std::optional<Opened> o = open_dos_name(folder, w, last);
-  if (!o) {
+  std::optional<Named> n = find_dos_name(folder, w, last);
+  out.dir = w.top_fd();
+  out.in_read_only = w.read_only();
+  if (!n) {
     std::optional<std::string> name = dosname::host_name_of(last);
     if (!name) return doserr::PATH_NOT_FOUND;
     out.name = std::move(*name);
     out.host = w.host_path(out.name);
-    out.in_read_only = w.read_only();
     return doserr::OK;
   }
-  out.name = o->name;
-  out.host = w.host_path(o->name);
-  out.in_read_only = w.read_only();
-  if (!S_ISLNK(o->st.st_mode) || follow == Follow::entry) {
-    out.link = S_ISLNK(o->st.st_mode);
-    out.exists = out.link || hostfs::dos_visible_type(o->st);
-    out.node = std::move(o->fd);
-    out.st = o->st;
-    out.in_read_only = out.in_read_only || read_only_folder(o->st);
+  out.name = n->name;
+  out.host = w.host_path(n->name);
+  const bool is_link = S_ISLNK(n->st.st_mode);
+  if (!is_link || follow == Follow::entry) {
+    out.link = is_link;
+    out.exists = is_link || hostfs::dos_visible_type(n->st);
+    out.st = n->st;
+    if (S_ISDIR(n->st.st_mode)) {
+      out.node = open_folder(w.top(), w.top_stat(), n->name, n->st);
+      if (!out.node.ok()) out.exists = false;
+    }
+    out.in_read_only = out.in_read_only || read_only_folder(n->st);
     return doserr::OK;
   }
   out.link = true;
-  Reached r = w.walk({o->name});
+  Reached r = w.walk({n->name});
   if (r.kind != Reached::found || !hostfs::dos_visible_type(r.st)) {
     out.broken = true;
     return doserr::OK;
@@ -316,19 +362,39 @@ std::vector<std::pair<dev_t, ino_t>> Dos::Impl::guarded_folders() const {
   return out;
 }
 
-Fd Dos::Impl::reopen(const HostEntry& e, int flags) {
-  // Through /proc the kernel opens the very file the walk found, whatever
-  // name it has now. Without /proc, the name is opened once more without
-  // following a link, and must still be that file.
-  Fd fd(::open(hostfs::fd_path(e.node.get()).c_str(), flags | O_CLOEXEC | O_NOCTTY));
-  if (!fd.ok() && errno == ENOENT && !e.link && e.dir.ok())
+Fd Dos::Impl::reopen(const HostEntry& e, int flags, struct stat& st) {
+  if (!S_ISREG(e.st.st_mode)) return Fd();
+  Fd fd;
+  if (e.node.opened()) {
+    // A followed link's target: through /proc the kernel opens the very
+    // file the walk found, whatever name it has now.
+    fd = Fd(::open(hostfs::fd_path(e.node.get()).c_str(), flags | O_CLOEXEC | O_NOCTTY));
+  } else if (e.dir.ok()) {
+    // O_NONBLOCK: a FIFO put under the name since the walk cannot block the
+    // open (on a regular file the flag changes nothing).
     fd = Fd(openat(e.dir.get(), e.name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
-  struct stat st {};
+  }
   if (!fd.ok() || fstat(fd.get(), &st) != 0) return Fd();
-  if (!S_ISREG(st.st_mode) || st.st_dev != e.st.st_dev || st.st_ino != e.st.st_ino) return Fd();
-  int fl = fcntl(fd.get(), F_GETFL);
-  if (fl >= 0 && (fl & O_NONBLOCK)) fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+  if (!S_ISREG(st.st_mode) || st.st_dev != e.st.st_dev || st.st_ino != e.st.st_ino) {
+    errno = EACCES;
+    return Fd();
+  }
   return fd;
+}
+
+uint8_t Dos::Impl::attributes_of(const HostEntry& e) {
+  if (e.node.opened()) return hostfs::dos_attributes(e.node.get(), e.st);
+  return hostfs::dos_attributes_at(e.dir.get(), e.name, e.st);
+}
+
+bool Dos::Impl::set_read_only_of(const HostEntry& e, bool on) {
+  if (e.node.opened()) return hostfs::set_read_only(e.node.get(), e.st, on);
+  return hostfs::set_read_only_at(e.dir.get(), e.name, e.st, on);
+}
+
+void Dos::Impl::store_bits_of(const HostEntry& e, uint8_t bits) {
+  if (e.node.opened()) return hostfs::store_bits(e.node.get(), bits);
+  hostfs::store_bits_at(e.dir.get(), e.name, bits);
 }
 
 }  // namespace dosinst

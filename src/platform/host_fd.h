@@ -41,3 +41,23 @@ class Fd {
 };
 
 }  // namespace dosinst
+
+#include <memory>
+
+namespace dosinst {
+
+// A descriptor shared by the walk's cache of opened folders and the entries
+// it hands out: it closes when the last holder lets go, so dropping it from
+// the cache never pulls it from under a call still using it.
+class SharedFd {
+ public:
+  SharedFd() = default;
+  explicit SharedFd(Fd fd) : fd_(fd.ok() ? std::make_shared<Fd>(std::move(fd)) : nullptr) {}
+  int get() const { return fd_ ? fd_->get() : -1; }
+  bool ok() const { return fd_ && fd_->ok(); }
+
+ private:
+  std::shared_ptr<Fd> fd_;
+};
+
+}  // namespace dosinst

@@ -68,6 +68,12 @@ bool set_read_only(int node, const struct stat& st, bool on) {
   return chmod(fd_path(node).c_str(), mode) == 0;
 }
 
+bool set_read_only_at(int dir, const std::string& name, const struct stat& st, bool on) {
+  mode_t mode = st.st_mode & 07777;
+  mode = on ? (mode & ~ALL_WRITE_BITS) : (mode | S_IWUSR);
+  return fchmodat(dir, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 uint8_t stored_bits(int node) {
   unsigned char value = 0;
   ssize_t n = getxattr(fd_path(node).c_str(), ATTR_NAME, &value, 1);
@@ -83,6 +89,17 @@ void store_bits(int node, uint8_t bits) {
   }
   unsigned char value = bits;
   setxattr(path.c_str(), ATTR_NAME, &value, 1, 0);
+}
+
+void store_bits_at(int dir, const std::string& name, uint8_t bits) {
+  bits &= STORED_MASK;
+  const std::string path = fd_path(dir, name);
+  if (bits == 0) {
+    lremovexattr(path.c_str(), ATTR_NAME);
+    return;
+  }
+  unsigned char value = bits;
+  lsetxattr(path.c_str(), ATTR_NAME, &value, 1, 0);
 }
 
 void take_identity(int node, const struct stat* old_st, int old_node) {

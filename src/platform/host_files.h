@@ -40,6 +40,8 @@ bool read_only(const struct stat& st);
 // Sets read-only (every write bit cleared) or clears it (the owner's write
 // bit set) on the file open on `node`; other permission bits stay.
 bool set_read_only(int node, const struct stat& st, bool on);
+// The same for the entry `name` of the folder open on `dir`, never through a link.
+bool set_read_only_at(int dir, const std::string& name, const struct stat& st, bool on);
 
 // Hidden, system and archive, from the extended attribute where the file
 // system keeps extended attributes; 0 elsewhere.
@@ -47,6 +49,7 @@ uint8_t stored_bits(int node);
 // Stores them (removing the attribute when they are all clear). A file
 // system without extended attributes silently keeps nothing.
 void store_bits(int node, uint8_t bits);
+void store_bits_at(int dir, const std::string& name, uint8_t bits);
 
 // Gives the file open on `node` the identity of the file it is about to
 // replace (`old_st`, open on `old_node`): the permission bits, owner and

@@ -215,6 +215,18 @@ TEST(DosReadOnlyMapping, ADriveInsideAReadOnlyFolderIsReadOnly) {
   EXPECT_FALSE(x.exists("sub/NEW.TXT"));
 }
 
+TEST(DosReadOnlyMapping, ItsPlaceIsProtectedWhileItsFolderIsMissing) {
+  TempDir x;
+  DosConfig config;
+  config.drives = {mapped('C', x.path()), mapped('R', x.path() + "/RO", DriveType::hard_disk, "", true)};
+  Dos dos(config);
+  uint16_t h = 0;
+  EXPECT_NE(dos.mkdir("C:\\RO"), 0);
+  EXPECT_NE(dos.create("C:\\RO", 0, h), 0);
+  EXPECT_FALSE(x.exists("RO"));
+  EXPECT_EQ(dos.mkdir("C:\\RW"), 0);
+}
+
 TEST(DosVisibility, OnlyRegularFilesAndDirectoriesExist) {
   DosFixture f;
   f.c.write("plain.txt", "p");

@@ -24,7 +24,7 @@ inline TreeSnapshot snapshot_tree(const std::string& root) {
   for (fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end; !ec && it != end;
        it.increment(ec)) {
     const fs::path& p = it->path();
-    const std::string rel = fs::relative(p, root, ec).string();
+    const std::string rel = p.lexically_relative(root).string();
     struct stat st {};
     if (lstat(p.c_str(), &st) != 0) continue;
     std::string value;
