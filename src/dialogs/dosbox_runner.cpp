@@ -15,6 +15,7 @@
 #include "dialogs/dosbox_setup.h"
 #include "dialogs/exec_notice.h"
 #include "dialogs/program_lookup.h"
+#include "dialogs/throwaway_copy.h"
 #include "platform/machine.h"
 #include "platform/program_exit.h"
 #include "startup/run.h"
@@ -78,9 +79,34 @@ bool display_present() {
   return false;
 }
 
+// A drive DOSBox works on as a throw-away copy: its letter and the folder
+// the emulated DOS shows, to compare the copy with after the run.
+struct ThrowawayDrive {
+  char letter;
+  std::string source;
+  std::string copy;
+};
+
+// The folder the emulated DOS shows as the drive's root (for an image
+// drive the folder its files are laid out in).
+std::string drive_root(const Dos& dos, int drive, const DriveMapping& map) {
+  std::string root;
+  if (dos.host_path(std::string(1, static_cast<char>('A' + drive)) + ":\\", root) == doserr::OK && !root.empty())
+    return root;
+  return map.host_dir;
+}
+
+// The most a read-only drive may hold to reach DOSBox as a throw-away copy
+// (every floppy and the image drives of the time); a larger one is a
+// CD-ROM to DOSBox.
+constexpr uint64_t THROWAWAY_LIMIT = 64ull * 1024 * 1024;
+
 // The drives as DOSBox mounts them, each through a link in the private
-// folder so that no host path ever stands in the autoexec.
-bool mount_drives(const Run& run, const std::string& links, DosBoxSetup& setup) {
+// folder so that no host path ever stands in the autoexec. A read-only
+// drive (every image drive is one), which DOSBox must not write, is a
+// throw-away copy with its own type when it is small enough, else a CD-ROM.
+bool mount_drives(const Run& run, const std::string& links, DosBoxSetup& setup,
+                  std::vector<ThrowawayDrive>& throwaways) {
   const Dos& dos = run.machine.dos;
   std::error_code ec;
   fs::create_directory(links, ec);
@@ -91,10 +117,18 @@ bool mount_drives(const Run& run, const std::string& links, DosBoxSetup& setup) 
     DosBoxDrive d;
     d.letter = static_cast<char>('A' + drive);
     d.folder = links + "/" + std::string(1, d.letter);
-    fs::create_directory_symlink(fs::absolute(map->host_dir, ec), d.folder, ec);
-    if (ec) return false;
+    const std::string root = fs::absolute(drive_root(dos, drive, *map), ec).string();
+    const bool throwaway =
+        map->read_only && map->type != DriveType::cdrom && tree_size_at_most(root, THROWAWAY_LIMIT);
+    if (throwaway) {
+      if (!copy_tree(root, d.folder)) return false;
+      throwaways.push_back({d.letter, root, d.folder});
+    } else {
+      fs::create_directory_symlink(root, d.folder, ec);
+      if (ec) return false;
+    }
     d.type = map->type;
-    d.read_only = map->read_only;
+    d.read_only = map->read_only && !throwaway;
     d.label = map->label;
     if (dos.current_dir(drive + 1, d.current_dir) != doserr::OK) d.current_dir.clear();
     setup.drives.push_back(d);
@@ -217,7 +251,8 @@ std::optional<DosProgramEnd> run_dos_program(Run& run, const std::string& dos_pa
   fs::create_directory(home, ec);
   fs::copy_file(*helper, setup.helper_folder + "/" + HELPER_NAME, ec);
   const std::string config = folder.path() + "/dosbox.conf";
-  if (ec || !mount_drives(run, folder.path() + "/drives", setup) ||
+  std::vector<ThrowawayDrive> throwaways;
+  if (ec || !mount_drives(run, folder.path() + "/drives", setup, throwaways) ||
       !write_file(setup.helper_folder + "/" + HELPER_REQUEST,
                   helper_request(dos_path, arguments, !m.mouse_present(), m.dos.environment())) ||
       !write_file(config, dosbox_configuration(setup))) {
@@ -239,6 +274,10 @@ std::optional<DosProgramEnd> run_dos_program(Run& run, const std::string& dos_pa
   DosBoxRun ran;
   wait_for_dosbox(run, child, setup.window ? 0 : exec.dos_timeout_seconds, ran);
   child.end_descendants();
+  for (const ThrowawayDrive& t : throwaways)
+    if (!same_tree(t.source, t.copy))
+      tell(run, dos_path + " changed the read-only drive " + std::string(1, t.letter) +
+                    ": in DOSBox; the changes were dropped");
 
   DosProgramEnd end;
   if (ran.ended_by_us) {
