@@ -9,6 +9,7 @@
 // also mapped read-only as E:); byte 1 the number of tree steps; each step
 // a kind byte, a host path and its data; then calls, one op byte and its
 // arguments each, until the input ends.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,8 +80,13 @@ void build_tree(Input& in, const std::string& root) {
     switch (kind % 4) {
       case 0: ::mkdir(path.c_str(), 0777); break;
       case 1: {
-        std::ofstream f(path, std::ios::binary);
-        f << in.bytes(in.byte() % 16);
+        // Never through a link or into a FIFO made by an earlier step.
+        const std::string data = in.bytes(in.byte() % 16);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+          if (::write(fd, data.data(), data.size()) < 0) std::fprintf(stderr, "tree file not written\n");
+          ::close(fd);
+        }
         break;
       }
       case 2: ::symlink(link_target(in, root).c_str(), path.c_str()); break;
