@@ -113,6 +113,7 @@ comment to the end of the line, names in any letter case:
   move COL ROW    mouse moves there      release   mouse button up
   click COL ROW   press, then release at the next delivery
   snap            write a snapshot of the screen
+  disk X N        put disk N of drive X's disk set in the drive
 Entries are delivered one at a time, only while the installer waits for
 input. A snapshot is 25 lines of UTF-8 text followed by a form-feed line;
 one is written at each snap and one when the program ends.

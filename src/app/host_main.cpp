@@ -130,6 +130,20 @@ RunSettings run_settings(const HostOptions& o, std::ostream& out, HostOutputFile
   return s;
 }
 
+// Every "disk X N" of the key script names a disk of X's set.
+bool disks_of_key_script_exist(const KeyScript& keys, const Dos& dos, std::string& error) {
+  for (size_t i = 0; i < keys.entries.size(); ++i) {
+    const KeyEntry& e = keys.entries[i];
+    if (e.kind != KeyEntry::Kind::disk || e.disk <= dos.disk_count(e.drive)) continue;
+    const std::string drive = std::string(1, static_cast<char>('A' + e.drive)) + ":";
+    error = "--keys: line " + std::to_string(i < keys.lines.size() ? keys.lines[i] : 0) + ": disk " + drive + " " +
+            std::to_string(e.disk) + ": drive " + drive +
+            (dos.disk_count(e.drive) == 0 ? " is not mapped" : " has " + std::to_string(dos.disk_count(e.drive)) + " disk(s)");
+    return false;
+  }
+  return true;
+}
+
 // A script the installer could not open because DOS cannot see its name.
 void explain_start_up_failure(const HostOptions& o, const HostSetup& setup, int code, FrontEnd& front) {
   constexpr int START_UP_FAILED = 10;  // the installer's own code for a script it cannot load
@@ -156,6 +170,7 @@ int run_headless(const HostOptions& o, HostSetup& setup, std::ostream& out, std:
   Machine m(setup.config);
   enter_start_directory(m, setup);
   if (!program_on_its_drive(o, m, error)) return setup_error(err, error);
+  if (!disks_of_key_script_exist(keys, m.dos, error)) return setup_error(err, error);
   HeadlessFrontEnd front(std::move(keys), screen ? &screen->stream() : nullptr, o.screen_attrs, out, err);
   front.html_to(page.get());
   attach_observers(log.get(), journal.get(), m.dos, [&front](const std::string& line) { front.notice(line); });

@@ -61,6 +61,7 @@ void HeadlessFrontEnd::deliver(Machine& m) {
     snap(m, index < keys_.lines.size() ? "key script line " + std::to_string(keys_.lines[index]) : "snap");
   else if (e.kind == KeyEntry::Kind::key) m.push_key(e.word);
   else if (e.kind == KeyEntry::Kind::expect) check_expectation(m, e);
+  else if (e.kind == KeyEntry::Kind::disk) m.dos.change_disk(e.drive, e.disk);
   else apply_mouse(m, e);
 }
 

@@ -100,6 +100,12 @@ void KeyRecorder::flush_move() {
   entry("move " + cell(s));
 }
 
+void KeyRecorder::disk(int drive, int number) {
+  flush_text();
+  flush_move();
+  entry("disk " + std::string(1, static_cast<char>('A' + drive)) + " " + std::to_string(number));
+}
+
 void KeyRecorder::entry(const std::string& token) {
   out_ << token << '\n';
   out_.flush();  // the record survives a run that ends abruptly

@@ -26,6 +26,8 @@ class KeyRecorder {
   void key(uint16_t word);
   // A mouse state as the machine was given it.
   void mouse(const MouseState& state);
+  // Disk `number` put in drive `drive` (0 = A): "disk A 2".
+  void disk(int drive, int number);
   // Writes what is still held back (a text run, a move).
   void finish();
 

@@ -141,6 +141,26 @@ bool raw_word(const std::string& token, uint16_t& word) {
   return true;
 }
 
+// "disk A 2" (or "disk A: 2"): a drive letter and a disk number from 1.
+template <typename Tokens>
+bool disk_entry(Tokens& tok, std::vector<KeyEntry>& out) {
+  std::string letter, number, problem;
+  int line = 0;
+  if (!tok.next(letter, line, problem) || !problem.empty() || !tok.next(number, line, problem) || !problem.empty())
+    return false;
+  if (letter.size() == 2 && letter[1] == ':') letter.pop_back();
+  long n = 0;
+  if (letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(letter[0])) || !parse_number(number, 10, n) ||
+      n < 1 || n > 99)
+    return false;
+  KeyEntry e;
+  e.kind = KeyEntry::Kind::disk;
+  e.drive = std::toupper(static_cast<unsigned char>(letter[0])) - 'A';
+  e.disk = static_cast<int>(n);
+  out.push_back(e);
+  return true;
+}
+
 }  // namespace
 
 bool KeyScript::has_mouse() const {
@@ -183,6 +203,8 @@ bool parse_key_script(std::string_view text, KeyScript& out, std::string& error)
     int col = 0, row = 0;
     if (l == "expect") {
       if (!expect_entry(tok, line, out.entries, problem)) return fail(problem);
+    } else if (l == "disk") {
+      if (!disk_entry(tok, out.entries)) return fail("'disk' needs a drive letter and a disk number (disk A 2)");
     } else if (l == "snap") {
       out.entries.push_back(make_entry(KeyEntry::Kind::snap, 0, 0, 0));
     } else if (l == "release") {

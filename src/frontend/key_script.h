@@ -11,6 +11,7 @@
 //   0xNNNN          a raw keystroke word (scan code << 8 | character)
 //   press COL ROW   move COL ROW   release   click COL ROW   (1-based cells)
 //   snap            writes a snapshot of the screen
+//   disk X N        puts disk N of drive X's disk set in the drive
 //   # ...           comment to the end of the line
 //
 // Names are matched without regard to letter case.
@@ -26,13 +27,15 @@
 namespace dosinst {
 
 struct KeyEntry {
-  enum class Kind { key, press, move, release, snap, expect };
+  enum class Kind { key, press, move, release, snap, expect, disk };
   Kind kind = Kind::key;
   uint16_t word = 0;  // key: the keystroke word
   int column = 0;     // press/move: 1-based screen cell
   int row = 0;
   std::string text;   // expect: the text in code page 437
   int line = 0;       // expect: its line in the key script
+  int drive = 0;      // disk: 0 = A
+  int disk = 0;       // disk: 1-based number in the set
 
   bool is_mouse() const { return kind == Kind::press || kind == Kind::move || kind == Kind::release; }
   bool operator==(const KeyEntry&) const = default;

@@ -253,9 +253,26 @@ void TerminalFrontEnd::type(Machine& m, uint16_t word) {
     html_->add(m, "F12");
     return;
   }
+  if (word == TerminalKeys::CTRL_F4 && change_disks(m)) return;
   const size_t before = m.keys_buffered();
   m.push_key(word);
   if (recorder_ && m.keys_buffered() > before) recorder_->key(word);
+}
+
+// Ctrl-F4 puts the next disk of every disk set in its drive, as the
+// emulator people know does; the program never sees the key then. A run
+// without disk sets gets the key.
+bool TerminalFrontEnd::change_disks(Machine& m) {
+  bool any = false;
+  for (int drive = 0; drive < 26; ++drive) {
+    const int count = m.dos.disk_count(drive);
+    if (count < 2) continue;
+    any = true;
+    const int next = m.dos.disk_number(drive) % count + 1;
+    m.dos.change_disk(drive, next);
+    if (recorder_) recorder_->disk(drive, next);
+  }
+  return any;
 }
 
 namespace {

@@ -114,6 +114,7 @@ class TerminalFrontEnd : public FrontEnd {
   // Esc O; false when nothing followed.
   bool skip_sequence(bool control_sequence);
   void handle_mouse();
+  bool change_disks(Machine& m);
   bool deliver_mouse(Machine& m);  // the oldest queued mouse state
   void type(Machine& m, uint16_t word);
   void show_cursor(Machine& m);

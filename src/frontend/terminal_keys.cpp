@@ -74,6 +74,7 @@ std::optional<uint16_t> TerminalKeys::pad_key(int code) const {
   if (code >= KEY_F(1) && code <= KEY_F(10)) return static_cast<uint16_t>((0x3B + code - KEY_F(1)) << 8);
   if (code == KEY_F(11)) return 0x8500;
   if (code == KEY_F(12)) return 0x8600;
+  if (code == KEY_F(28)) return CTRL_F4;  // F4 with Ctrl, as terminals number it
   for (const auto& k : PAD)
     if (k.code == code) return k.word;
   auto it = extended_.find(code);

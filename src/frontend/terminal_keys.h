@@ -25,6 +25,9 @@ class TerminalKeys {
   // The byte of Ctrl-\, which ends the run in the terminal.
   static constexpr char32_t CTRL_BACKSLASH = 0x1C;
   static constexpr char32_t CTRL_C = 0x03;
+  // Ctrl-F4's keystroke word: in the terminal it changes the disks of the
+  // disk sets.
+  static constexpr uint16_t CTRL_F4 = 0x6100;
 
  private:
   std::map<int, uint16_t> extended_;

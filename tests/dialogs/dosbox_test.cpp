@@ -21,6 +21,7 @@
 #include "platform/program_exit.h"
 #include "startup/startup.h"
 #include "dialogs/screen_text.h"
+#include "support/disk_images.h"
 #include "support/headless_run.h"
 
 extern char** environ;
@@ -318,40 +319,124 @@ name:   db 'GRUSS='
   }
 }
 
-// A read-only drive stays unwritten from inside DOSBox.
-TEST(DosBox, AReadOnlyDriveIsNotWritable) {
-  TempDir c, ro;
-  write_dos_program(c, "TRY.COM", R"(
+// A program that writes a file on R: and then reads C:\NOTE.TXT's first
+// line from R:'s README.TXT: what DOSBox let it do.
+const std::string TRY_WRITE = R"(
         mov ah, 3Ch
         xor cx, cx
         mov dx, name
         int 21h
         jc .refused
-        print 'geschrieben'
-        quit 0
+        mov bx, ax
+        mov ah, 3Eh
+        int 21h
+        print 'geschrieben '
+        jmp .read
 .refused:
-        print 'abgelehnt'
+        print 'abgelehnt '
+.read:  mov ax, 3D00h
+        mov dx, readme
+        int 21h
+        jc .none
+        mov bx, ax
+        mov ah, 3Fh
+        mov cx, 9
+        mov dx, 300h
+        int 21h
+        mov byte [300h + 9], '$'
+        mov ah, 9
+        mov dx, 300h
+        int 21h
+        quit 0
+.none:  print '-'
         quit 0
 name:   db 'R:\NEU.TXT', 0
+readme: db 'R:\README.TXT', 0
+)";
+
+// Drives nothing may write stay as they were: a CD-ROM refuses the file;
+// a small read-only drive and an image drive reach DOSBox as a throw-away
+// copy of their own type, whose change is dropped and reported; the files
+// are read all the same.
+TEST(DosBox, ReadOnlyAndImageDrivesStayAsTheyWere) {
+  TempDir c, folder, images;
+  write_dos_program(c, "TRY.COM", TRY_WRITE);
+  folder.write("README.TXT", "Lies mich\r\n");
+  const std::string image = images.path() + "/DISK1.IMG";
+  make_fat_image(image, 1440, "DISK1", {{"README.TXT", "Lies mich\r\n", "", 0}});
+  const std::string image_bytes = read_bytes(image);
+  struct Case {
+    std::string drive;
+    std::string shown;
+    bool dropped;  // standard error tells of a dropped change
+  };
+  const Case cases[] = {
+      {"R=" + folder.path() + ",cdrom", "abgelehnt Lies mich", false},
+      {"R=" + folder.path() + ",ro", "geschrieben Lies mich", true},
+      {"R=" + image + ",floppy", "geschrieben Lies mich", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.drive);
+    const RunResult r = run_script("execp \"TRY\"\nquit\n", "snap Enter", with({"--drive", k.drive}), &c);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(row_of(r.screens.front(), 1), k.shown);
+    EXPECT_EQ(r.err.find("C:\\TRY.COM changed the read-only drive R: in DOSBox; the changes were dropped") !=
+                  std::string::npos,
+              k.dropped)
+        << r.err;
+    EXPECT_FALSE(folder.exists("NEU.TXT"));
+    EXPECT_FALSE(folder.exists("neu.txt"));
+    EXPECT_EQ(read_bytes(image), image_bytes);
+  }
+}
+
+// A DOS program that lies on an image drive runs from there, and sees the
+// image's label.
+TEST(DosBox, AProgramOnAnImageDriveRuns) {
+  TempDir c, images, work;
+  write_dos_program(work, "LABEL.COM", R"(
+        mov ah, 1Ah
+        mov dx, 200h
+        int 21h
+        mov ah, 4Eh
+        mov cx, 8
+        mov dx, pattern
+        int 21h
+        jc .none
+        mov si, 200h + 1Eh
+        call print_asciiz
+        quit 7
+.none:  print 'kein Name'
+        quit 7
+pattern: db 'A:\*.*', 0
 )");
-  const RunResult r = run_script("execp \"TRY\"\nquit\n", "snap Enter",
-                                 with({"--drive", "R=" + ro.path() + ",ro"}), &c);
+  const std::string image = images.path() + "/SETUP.IMG";
+  make_fat_image(image, 1440, "SETUP1", {{"SUB/", "", "", 0}, {"SUB/LABEL.COM", work.read("LABEL.COM"), "", 0}});
+  const RunResult r = run_script("execp \"A:\\SUB\\LABEL\"\necho \"rc=\" + str(retcode&)\nquit\n", "snap Enter",
+                                 with({"--drive", "A=" + image + ",floppy"}), &c);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(row_of(r.screens.front(), 1), "abgelehnt");
-  EXPECT_FALSE(ro.exists("NEU.TXT"));
-  EXPECT_FALSE(ro.exists("neu.txt"));
+  EXPECT_EQ(row_of(r.screens.front(), 1), "SETUP1");
+  EXPECT_TRUE(screen_contains(r.last_screen(), "rc=7"));
+  EXPECT_EQ(r.err, "");
 }
 
 // A program that waits for a key which never comes is ended after
 // --dos-timeout seconds as by a signal (high byte 2); standard error says
-// so, and nothing of DOSBox is left: no process, no private folder.
+// so, and nothing of DOSBox is left: no process, no private folder, and
+// nothing in the user's home.
 TEST(DosBox, AWaitingProgramIsEndedAfterTheTimeout) {
-  TempDir c, tmp;
+  TempDir c, tmp, home;
   write_dos_program(c, "WAIT.COM", "print 'Taste?'\nxor ax, ax\nint 16h\nquit 0");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home != nullptr ? old_home : "";
   setenv("TMPDIR", tmp.path().c_str(), 1);
+  setenv("HOME", home.path().c_str(), 1);
   const RunResult r = run_script("execquiet \"WAIT\"\necho \"rc=\" + str(retcode&)\nquit\n", "",
                                  with({"--dos-timeout", "2"}), &c);
   unsetenv("TMPDIR");
+  if (old_home != nullptr) setenv("HOME", saved_home.c_str(), 1);
+  else unsetenv("HOME");
+  EXPECT_TRUE(fs::is_empty(home.path())) << "something was written to the home folder";
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(screen_contains(r.last_screen(), "rc=512")) << r.last_screen()[0];
   EXPECT_NE(r.err.find("C:\\WAIT.COM was ended after --dos-timeout 2 s"), std::string::npos) << r.err;

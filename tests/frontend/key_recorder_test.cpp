@@ -72,6 +72,27 @@ TEST(KeyRecorder, ReadingTheRecordBackGivesTheSameKeyCodes) {
   }
 }
 
+// A disk change ends a text run and reads back as the same entry.
+TEST(KeyRecorder, DiskChangesBecomeDiskEntries) {
+  std::ostringstream out;
+  {
+    KeyRecorder r(out);
+    r.key(0x1E61);
+    r.disk(0, 2);
+    r.key(0x3062);
+    r.disk(1, 1);
+  }
+  EXPECT_EQ(out.str(), "\"a\"\ndisk A 2\n\"b\"\ndisk B 1\n");
+  KeyScript back;
+  std::string error;
+  ASSERT_TRUE(parse_key_script(out.str(), back, error)) << error;
+  ASSERT_EQ(back.entries.size(), 4u);
+  EXPECT_EQ(back.entries[1].kind, KeyEntry::Kind::disk);
+  EXPECT_EQ(back.entries[1].drive, 0);
+  EXPECT_EQ(back.entries[1].disk, 2);
+  EXPECT_EQ(back.entries[3].drive, 1);
+}
+
 MouseState at(int column, int row, uint16_t buttons) {
   return {static_cast<uint16_t>((column - 1) * 8), static_cast<uint16_t>((row - 1) * 8), buttons};
 }

@@ -31,6 +31,13 @@ KeyEntry mouse(K k, int c = 0, int r = 0) {
   e.row = r;
   return e;
 }
+KeyEntry disk(int drive, int number) {
+  KeyEntry e;
+  e.kind = K::disk;
+  e.drive = drive;
+  e.disk = number;
+  return e;
+}
 KeyEntry expect(const std::string& cp437, int line) {
   KeyEntry e;
   e.kind = K::expect;
@@ -67,6 +74,8 @@ TEST(KeyScript, TokensBecomeEntries) {
       {"expect \"Weiter\" Enter", {expect("Weiter", 1), key(0x1C0D)}},
       {"\n# a comment\nEXPECT\n  \"Gr\xC3\xB6\xC3\x9F" "e \\\"x\\\"\"", {expect("Gr\x94\xE1" "e \"x\"", 3)}},
       {"press\n 2\n 3", {mouse(K::press, 2, 3)}},
+      {"disk A 2 DISK b: 1 Enter", {disk(0, 2), disk(1, 1), key(0x1C0D)}},
+      {"disk z 99", {disk(25, 99)}},
   };
   for (const auto& [text, expected] : cases) {
     KeyScript ks;
@@ -103,6 +112,12 @@ TEST(KeyScript, BadTokensNameTheirLine) {
       {"click 1 26", "needs a column"},
       {"click x 2", "needs a column"},
       {"\n\n  press 5 5 5", "line 3: unknown token '5'"},
+      {"disk", "line 1: 'disk' needs a drive letter and a disk number (disk A 2)"},
+      {"disk A", "'disk' needs a drive letter and a disk number"},
+      {"disk A 0", "'disk' needs a drive letter and a disk number"},
+      {"disk AB 2", "'disk' needs a drive letter and a disk number"},
+      {"disk 1 2", "'disk' needs a drive letter and a disk number"},
+      {"disk A x", "'disk' needs a drive letter and a disk number"},
   };
   for (const auto& [text, message] : cases) {
     KeyScript ks;
