@@ -105,6 +105,7 @@ class Walk {
     return l.st;
   }
   std::pair<dev_t, ino_t> top_key() const { return levels_.back().key; }
+  bool top_stat_known() const { return levels_.back().stat_known; }
   bool read_only() const { return read_only_; }
 
   void push(SharedFd fd, std::string name, const struct stat& st) {
@@ -207,8 +208,10 @@ struct Named {
 
 std::optional<Named> find_dos_name(const DriveFolder& dos, const Walk& w, const std::string& name83) {
   // Among host names that differ only in letter case the upper-case one
-  // sorts first, so when it is there it is the one DOS sees: no index needed.
-  if (std::optional<std::string> exact = dosname::host_name_of(name83)) {
+  // sorts first, so when it is there it is the one DOS sees: no index needed,
+  // unless the folder's index is at hand anyway (it also knows what is not there).
+  const bool indexed = w.top_stat_known() && dos.indexes.ready(w.top_stat());
+  if (std::optional<std::string> exact = indexed ? std::nullopt : dosname::host_name_of(name83)) {
     Named n;
     if (fstatat(w.top(), exact->c_str(), &n.st, AT_SYMLINK_NOFOLLOW) == 0) {
       n.name = std::move(*exact);

@@ -92,6 +92,11 @@ FolderIndexes::Index& FolderIndexes::current(int dir, const struct stat& st) {
   return it->second;
 }
 
+bool FolderIndexes::ready(const struct stat& st) const {
+  auto it = folders_.find(Key{st.st_dev, st.st_ino});
+  return it != folders_.end() && trusted(it->second, st);
+}
+
 std::optional<std::string> FolderIndexes::lookup(int dir, const struct stat& st, const std::string& name83) {
   const Index& index = current(dir, st);
   auto it = index.names.find(name83);

@@ -26,6 +26,10 @@ class FolderIndexes {
   // `dir`, whose fstat is `st`; none when DOS sees no such entry.
   std::optional<std::string> lookup(int dir, const struct stat& st, const std::string& name83);
 
+  // Whether the folder (whose fstat is `st`) has an index that may be used
+  // as it is, so that a look-up costs no call on the host.
+  bool ready(const struct stat& st) const;
+
   // Every DOS name of the folder with its host name, in byte order of the
   // DOS names. The reference holds until the next call.
   const std::map<std::string, std::string>& names(int dir, const struct stat& st);
