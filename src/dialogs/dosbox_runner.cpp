@@ -185,6 +185,99 @@ void wait_for_dosbox(Run& run, ChildProcess& child, uint32_t timeout_seconds, Do
   out.status = child.status();
 }
 
+// What a DOSBox run needs before anything is made: DOSBox, the helper and
+// a drive letter for it. Standard error says once what is missing.
+struct Prerequisites {
+  std::string dosbox;
+  std::string helper;
+  char helper_letter = 'H';
+};
+
+std::optional<Prerequisites> find_prerequisites(Run& run, const std::string& dos_path) {
+  Prerequisites p;
+  const std::optional<std::string> dosbox = find_on_host_path("dosbox", host_path_variable());
+  if (!dosbox) {
+    tell_once(run, "no dosbox", dos_path + " was not started: --dos-runner dosbox needs DOSBox (dosbox on the PATH)");
+    return std::nullopt;
+  }
+  p.dosbox = *dosbox;
+  const std::optional<std::string> helper = find_dos_helper(run.dialogs.exec.dos_helper);
+  if (!helper) {
+    tell_once(run, "no helper", dos_path + " was not started: the helper " + HELPER_NAME + " is missing");
+    return std::nullopt;
+  }
+  p.helper = *helper;
+  std::vector<char> letters;
+  for (int drive = 0; drive < 26; ++drive)
+    if (run.machine.dos.mapping(drive) != nullptr) letters.push_back(static_cast<char>('A' + drive));
+  const std::optional<char> letter = helper_drive_letter(letters);
+  if (!letter) {
+    tell_once(run, "no helper letter",
+              dos_path + " was not started: DOSBox needs a free drive letter above every mapped drive (below Y:)");
+    return std::nullopt;
+  }
+  p.helper_letter = *letter;
+  return p;
+}
+
+// The private folder: DOSBox's home, the drive links and copies, the
+// helper with its request, and the configuration.
+bool prepare_folder(const Run& run, const Prerequisites& needs, const std::string& dos_path,
+                    const std::string& arguments, const PrivateFolder& folder, DosBoxSetup& setup,
+                    std::vector<ThrowawayDrive>& throwaways) {
+  if (folder.path().empty()) return false;
+  const Machine& m = run.machine;
+  setup.helper_letter = needs.helper_letter;
+  setup.helper_folder = folder.path() + "/helper";
+  setup.current_drive = m.dos.current_drive();
+  setup.dos_major = m.dos.version_major();
+  setup.dos_minor = m.dos.version_minor();
+  setup.machine = dosbox_machine(m.video.adapters());
+  setup.window = !m.virtual_clock() && m.front_end() != nullptr && display_present();
+  std::error_code ec;
+  fs::create_directory(setup.helper_folder, ec);
+  if (!ec) fs::create_directory(folder.path() + "/home", ec);
+  if (!ec) fs::copy_file(needs.helper, setup.helper_folder + "/" + HELPER_NAME, ec);
+  return !ec && mount_drives(run, folder.path() + "/drives", setup, throwaways) &&
+         write_file(setup.helper_folder + "/" + HELPER_REQUEST,
+                    helper_request(dos_path, arguments, !m.mouse_present(), m.dos.environment())) &&
+         write_file(folder.path() + "/dosbox.conf", dosbox_configuration(setup));
+}
+
+void report_dropped_changes(Run& run, const std::string& dos_path, const std::vector<ThrowawayDrive>& throwaways) {
+  for (const ThrowawayDrive& t : throwaways)
+    if (!same_tree(t.source, t.copy))
+      tell(run, dos_path + " changed the read-only drive " + std::string(1, t.letter) +
+                    ": in DOSBox; the changes were dropped");
+}
+
+// How the program ended: the time limit, the helper's result, or DOSBox
+// ending before the helper reported (killed by a signal, which is the
+// program's end, or a failure of DOSBox itself, which is no start).
+std::optional<DosProgramEnd> program_end(Run& run, const std::string& dos_path, const DosBoxRun& ran,
+                                         const std::string& helper_folder, uint32_t timeout) {
+  DosProgramEnd end;
+  if (ran.ended_by_us) {
+    tell(run, dos_path + " was ended after --dos-timeout " + std::to_string(timeout) + " s");
+    end.code = dos_return_code(ran.status);
+    return end;
+  }
+  const std::optional<std::string> bytes = read_file(helper_folder + "/" + HELPER_RESULT);
+  const std::optional<HelperResult> result = bytes ? parse_helper_result(*bytes) : std::nullopt;
+  if (!result) {
+    if (WIFSIGNALED(ran.status)) {
+      end.code = dos_return_code(ran.status);
+      return end;
+    }
+    tell(run, dos_path + " was not started: DOSBox ended without running it (" + last_line(ran.output) + ")");
+    return std::nullopt;
+  }
+  if (result->status != HelperResult::Status::ran) return std::nullopt;
+  end.code = result->return_code;
+  end.screen = result->screen;
+  return end;
+}
+
 }  // namespace
 
 std::optional<std::string> find_dos_helper(const std::string& setting) {
@@ -210,60 +303,19 @@ std::optional<std::string> find_dos_helper(const std::string& setting) {
 }
 
 std::optional<DosProgramEnd> run_dos_program(Run& run, const std::string& dos_path, const std::string& arguments) {
-  Machine& m = run.machine;
-  const ExecSettings& exec = run.dialogs.exec;
-  const std::optional<std::string> dosbox = find_on_host_path("dosbox", host_path_variable());
-  if (!dosbox) {
-    tell_once(run, "no dosbox", dos_path + " was not started: --dos-runner dosbox needs DOSBox (dosbox on the PATH)");
-    return std::nullopt;
-  }
-  const std::optional<std::string> helper = find_dos_helper(exec.dos_helper);
-  if (!helper) {
-    tell_once(run, "no helper", dos_path + " was not started: the helper " + HELPER_NAME + " is missing");
-    return std::nullopt;
-  }
-  std::vector<char> letters;
-  for (int drive = 0; drive < 26; ++drive)
-    if (m.dos.mapping(drive) != nullptr) letters.push_back(static_cast<char>('A' + drive));
-  const std::optional<char> helper_letter = helper_drive_letter(letters);
-  if (!helper_letter) {
-    tell_once(run, "no helper letter",
-              dos_path + " was not started: DOSBox needs a free drive letter above every mapped drive (below Y:)");
-    return std::nullopt;
-  }
-
+  const std::optional<Prerequisites> needs = find_prerequisites(run, dos_path);
+  if (!needs) return std::nullopt;
   PrivateFolder folder;
-  if (folder.path().empty()) {
-    tell(run, dos_path + " was not started: no private folder for DOSBox");
-    return std::nullopt;
-  }
   DosBoxSetup setup;
-  setup.helper_letter = *helper_letter;
-  setup.helper_folder = folder.path() + "/helper";
-  setup.current_drive = m.dos.current_drive();
-  setup.dos_major = m.dos.version_major();
-  setup.dos_minor = m.dos.version_minor();
-  setup.machine = dosbox_machine(m.video.adapters());
-  setup.window = !m.virtual_clock() && m.front_end() != nullptr && display_present();
-  const std::string home = folder.path() + "/home";
-  std::error_code ec;
-  fs::create_directory(setup.helper_folder, ec);
-  fs::create_directory(home, ec);
-  fs::copy_file(*helper, setup.helper_folder + "/" + HELPER_NAME, ec);
-  const std::string config = folder.path() + "/dosbox.conf";
   std::vector<ThrowawayDrive> throwaways;
-  if (ec || !mount_drives(run, folder.path() + "/drives", setup, throwaways) ||
-      !write_file(setup.helper_folder + "/" + HELPER_REQUEST,
-                  helper_request(dos_path, arguments, !m.mouse_present(), m.dos.environment())) ||
-      !write_file(config, dosbox_configuration(setup))) {
-    tell(run, dos_path + " was not started: the private folder for DOSBox cannot be written");
+  if (!prepare_folder(run, *needs, dos_path, arguments, folder, setup, throwaways)) {
+    tell(run, dos_path + " was not started: the private folder for DOSBox cannot be made");
     return std::nullopt;
   }
-
   ChildSpec command;
-  command.path = *dosbox;
-  command.argv = {*dosbox, "-conf", config, "-noconsole"};
-  command.env = dosbox_environment(home, setup.window);
+  command.path = needs->dosbox;
+  command.argv = {needs->dosbox, "-conf", folder.path() + "/dosbox.conf", "-noconsole"};
+  command.env = dosbox_environment(folder.path() + "/home", setup.window);
   command.cwd = folder.path();
   ChildProcess child;
   std::string error;
@@ -271,36 +323,12 @@ std::optional<DosProgramEnd> run_dos_program(Run& run, const std::string& dos_pa
     tell(run, dos_path + " was not started: DOSBox could not be started (" + error + ")");
     return std::nullopt;
   }
+  const uint32_t timeout = setup.window ? 0 : run.dialogs.exec.dos_timeout_seconds;
   DosBoxRun ran;
-  wait_for_dosbox(run, child, setup.window ? 0 : exec.dos_timeout_seconds, ran);
+  wait_for_dosbox(run, child, timeout, ran);
   child.end_descendants();
-  for (const ThrowawayDrive& t : throwaways)
-    if (!same_tree(t.source, t.copy))
-      tell(run, dos_path + " changed the read-only drive " + std::string(1, t.letter) +
-                    ": in DOSBox; the changes were dropped");
-
-  DosProgramEnd end;
-  if (ran.ended_by_us) {
-    tell(run, dos_path + " was ended after --dos-timeout " + std::to_string(exec.dos_timeout_seconds) + " s");
-    end.code = dos_return_code(ran.status);
-    return end;
-  }
-  const std::optional<std::string> bytes = read_file(setup.helper_folder + "/" + HELPER_RESULT);
-  const std::optional<HelperResult> result = bytes ? parse_helper_result(*bytes) : std::nullopt;
-  if (!result) {
-    // DOSBox ended before the helper reported: killed by a signal, which
-    // is the program's end, or a failure of DOSBox itself.
-    if (WIFSIGNALED(ran.status)) {
-      end.code = dos_return_code(ran.status);
-      return end;
-    }
-    tell(run, dos_path + " was not started: DOSBox ended without running it (" + last_line(ran.output) + ")");
-    return std::nullopt;
-  }
-  if (result->status != HelperResult::Status::ran) return std::nullopt;
-  end.code = result->return_code;
-  end.screen = result->screen;
-  return end;
+  report_dropped_changes(run, dos_path, throwaways);
+  return program_end(run, dos_path, ran, setup.helper_folder, timeout);
 }
 
 }  // namespace dosinst

@@ -46,6 +46,7 @@ class Undo {
   void restore_file(const JournalPath& p, const Current& now);
   void make_dir(const JournalPath& p);
   bool copy_backup_to(const std::string& backup, const std::string& dos_path);
+  bool temp_is_free(const std::string& backup, const std::string& temp);
   std::string temp_name(const JournalPath& p) const;
   void say(const std::string& action, const std::string& dos_path);
   void failed(const std::string& what, const std::string& dos_path, int code);
@@ -224,11 +225,45 @@ bool Undo::copy_backup_to(const std::string& backup, const std::string& dos_path
   return ok;
 }
 
+// The temporary name may be taken: by what an earlier undo left there (the
+// backup's first bytes, up to all of them), which may be written over, or by
+// a file of the user's, which is kept and stops this restore.
+bool Undo::temp_is_free(const std::string& backup, const std::string& temp) {
+  uint16_t h = 0;
+  const int rc = dos_->open(temp, 0, h);
+  if (rc == doserr::FILE_NOT_FOUND) return true;
+  if (rc != doserr::OK) return false;
+  const std::string path = o_.dir + "/" + BACKUP_FOLDER + "/" + backup;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool prefix = fd >= 0;
+  char mine[32768], theirs[32768];
+  while (prefix) {
+    uint16_t got = 0;
+    if (dos_->read(h, theirs, sizeof theirs, got) != doserr::OK) {
+      prefix = false;
+      break;
+    }
+    if (got == 0) break;
+    size_t have = 0;
+    while (have < got) {
+      const ssize_t n = ::read(fd, mine + have, got - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+    }
+    prefix = have == got && std::memcmp(mine, theirs, got) == 0;
+  }
+  if (fd >= 0) ::close(fd);
+  dos_->close(h);
+  return prefix;
+}
+
 void Undo::restore_file(const JournalPath& p, const Current& now) {
   say("restore", p.dos_path);
   if (o_.dry_run) return;
   if (now.kind == EntryState::Kind::dir) return failed("restore (a directory stands there)", p.dos_path, doserr::ACCESS_DENIED);
   const std::string temp = temp_name(p);
+  if (!temp_is_free(p.first.backup, temp)) return failed("restore (another file has the name " + temp + ")", p.dos_path, doserr::ACCESS_DENIED);
   if (!copy_backup_to(p.first.backup, temp)) {
     dos_->unlink(temp);
     return failed("restore", p.dos_path, doserr::WRITE_FAULT);

@@ -214,8 +214,7 @@ int Dos::rename(const std::string& from, const std::string& to) {
   if (ef.in_read_only || et.in_read_only) return d.read_only_error(0);
   d.intend_move(DosIntent::Kind::rename, pf, ef, pt, et);
   if (rename_no_replace(ef, et) != 0) return doserr::ACCESS_DENIED;
-  d.indexes.removed(ef.dir.get(), ef.name);
-  d.indexes.added(et.dir.get(), et.name);
+  d.indexes.moved(ef.dir.get(), ef.name, et.dir.get(), et.name, false);
   if (ef.is_dir()) d.indexes.forget(ef.st);  // its host path changed; its names did not, but be plain
   d.note_move(DosChange::Kind::renamed, pf, ef.host, pt, et.host, false);
   return doserr::OK;
@@ -285,8 +284,7 @@ int Dos::replace(const std::string& from, const std::string& to) {
   d.intend_move(DosIntent::Kind::replace, pf, ef, pt, et);
   hostfs::take_identity(ef.node.get(), et.exists && !et.link ? &et.st : nullptr, et.node.get());
   if (::renameat(ef.dir.get(), ef.name.c_str(), et.dir.get(), et.name.c_str()) == 0) {
-    d.indexes.removed(ef.dir.get(), ef.name);
-    if (!et.exists) d.indexes.added(et.dir.get(), et.name);
+    d.indexes.moved(ef.dir.get(), ef.name, et.dir.get(), et.name, et.exists);
     d.note_move(DosChange::Kind::replaced, pf, ef.host, pt, et.host, et.exists);
     return doserr::OK;
   }

@@ -191,9 +191,10 @@ struct Dos::Impl {
   // Clears a file's attributes before deltree deletes it (dos_tree.cpp).
   void clear_attributes(int dir, const std::string& name, const DosPath& p, const std::string& host);
   // The descriptor of the folder `name` (whose lstat is `st`) in the folder
-  // open on `parent` (whose fstat is `parent_st`): from the cache of opened
+  // open on `parent` (known by `parent_key`): from the cache of opened
   // folders, or opened now. Invalid when it is no longer that folder.
-  SharedFd open_folder(int parent, const struct stat& parent_st, const std::string& name, const struct stat& st) const;
+  SharedFd open_folder(int parent, std::pair<dev_t, ino_t> parent_key, const std::string& name,
+                       const struct stat& st) const;
   // A descriptor with `flags` on the regular file of the entry, and its
   // fstat; invalid when the entry no longer is that regular file.
   static Fd reopen(const HostEntry& e, int flags, struct stat& st);

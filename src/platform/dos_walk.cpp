@@ -29,7 +29,9 @@ constexpr int PATH_FLAGS = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 struct Level {
   SharedFd fd;
   std::string name;
-  struct stat st {};
+  mutable struct stat st {};
+  mutable bool stat_known = true;  // the drive's folder is asked only when needed
+  std::pair<dev_t, ino_t> key{};   // identity for the cache of opened folders
 };
 
 // What a run of host components led to.
@@ -62,6 +64,7 @@ std::optional<std::string> link_target(int link_fd) {
 // What a walk needs to know of its drive.
 struct DriveFolder {
   const std::string& root;  // the real path of the drive's folder
+  int drive;
   SharedFd root_fd;
   bool under_read_only;
   const std::vector<std::pair<dev_t, ino_t>>& read_only_folders;
@@ -82,21 +85,32 @@ class Walk {
     if (!dos_.root_fd.ok()) return false;
     Level l;
     l.fd = dos_.root_fd;
-    if (fstat(l.fd.get(), &l.st) != 0) return false;
+    l.stat_known = false;
+    l.key = {0, static_cast<ino_t>(dos_.drive + 1)};  // no folder has inode 0's device
     levels_.clear();
-    read_only_ = dos_.under_read_only || dos_.read_only_folder(l.st);
+    read_only_ = dos_.under_read_only;
     levels_.push_back(std::move(l));
     return true;
   }
 
   int top() const { return levels_.back().fd.get(); }
   const SharedFd& top_fd() const { return levels_.back().fd; }
-  const struct stat& top_stat() const { return levels_.back().st; }
+  // The top folder's fstat, fresh: asked of the drive's folder at first use.
+  const struct stat& top_stat() const {
+    const Level& l = levels_.back();
+    if (!l.stat_known) {
+      if (fstat(l.fd.get(), &l.st) != 0) l.st = {};
+      l.stat_known = true;
+    }
+    return l.st;
+  }
+  std::pair<dev_t, ino_t> top_key() const { return levels_.back().key; }
+  bool top_stat_known() const { return levels_.back().stat_known; }
   bool read_only() const { return read_only_; }
 
   void push(SharedFd fd, std::string name, const struct stat& st) {
     read_only_ = read_only_ || dos_.read_only_folder(st);
-    levels_.push_back(Level{std::move(fd), std::move(name), st});
+    levels_.push_back(Level{std::move(fd), std::move(name), st, true, {st.st_dev, st.st_ino}});
   }
 
   std::string host_path(const std::string& last = {}) const {
@@ -162,7 +176,7 @@ class Walk {
     Reached r;
     r.kind = Reached::found;
     r.node = levels_.back().fd;
-    r.st = levels_.back().st;
+    r.st = top_stat();
     return r;
   }
 
@@ -193,6 +207,17 @@ struct Named {
 };
 
 std::optional<Named> find_dos_name(const DriveFolder& dos, const Walk& w, const std::string& name83) {
+  // Among host names that differ only in letter case the upper-case one
+  // sorts first, so when it is there it is the one DOS sees: no index needed,
+  // unless the folder's index is at hand anyway (it also knows what is not there).
+  const bool indexed = w.top_stat_known() && dos.indexes.ready(w.top_stat());
+  if (std::optional<std::string> exact = indexed ? std::nullopt : dosname::host_name_of(name83)) {
+    Named n;
+    if (fstatat(w.top(), exact->c_str(), &n.st, AT_SYMLINK_NOFOLLOW) == 0) {
+      n.name = std::move(*exact);
+      return n;
+    }
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::optional<std::string> host = dos.indexes.lookup(w.top(), w.top_stat(), name83);
     if (!host) return std::nullopt;
@@ -231,10 +256,10 @@ int Dos::Impl::root_of(int d) const {
   return root_fd[d].get();
 }
 
-SharedFd Dos::Impl::open_folder(int parent, const struct stat& parent_st, const std::string& name,
+SharedFd Dos::Impl::open_folder(int parent, std::pair<dev_t, ino_t> parent_key, const std::string& name,
                                 const struct stat& st) const {
   constexpr size_t MAX_OPENED = 64;  // descriptors held for folders met again
-  auto key = std::make_tuple(parent_st.st_dev, parent_st.st_ino, name);
+  auto key = std::make_tuple(parent_key.first, parent_key.second, name);
   auto it = opened_folders.find(key);
   if (it != opened_folders.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino) return it->second.fd;
   Fd fd(openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
@@ -280,7 +305,8 @@ int Dos::Impl::resolve(const DosPath& p, HostEntry& out, Follow follow) const {
 int Dos::Impl::walk_down(const DosPath& p, HostEntry& out, Follow follow) const {
   out.node.defer(&out);
   root_of(p.drive);
-  const DriveFolder folder{root[p.drive], root_fd[p.drive], under_read_only[p.drive], read_only_folders, indexes};
+  const DriveFolder folder{root[p.drive], p.drive, root_fd[p.drive], under_read_only[p.drive], read_only_folders,
+                           indexes};
   Walk w(folder);
   if (!w.start()) return doserr::PATH_NOT_FOUND;
   if (p.parts.empty()) {
@@ -295,7 +321,7 @@ int Dos::Impl::walk_down(const DosPath& p, HostEntry& out, Follow follow) const 
     std::optional<Named> n = find_dos_name(folder, w, p.parts[i]);
     if (!n) return doserr::PATH_NOT_FOUND;
     if (S_ISDIR(n->st.st_mode)) {
-      SharedFd fd = open_folder(w.top(), w.top_stat(), n->name, n->st);
+      SharedFd fd = open_folder(w.top(), w.top_key(), n->name, n->st);
       if (!fd.ok()) return doserr::PATH_NOT_FOUND;
       w.push(std::move(fd), std::move(n->name), n->st);
       continue;
@@ -325,7 +351,7 @@ int Dos::Impl::walk_down(const DosPath& p, HostEntry& out, Follow follow) const 
     out.exists = is_link || hostfs::dos_visible_type(n->st);
     out.st = n->st;
     if (S_ISDIR(n->st.st_mode)) {
-      out.node = open_folder(w.top(), w.top_stat(), n->name, n->st);
+      out.node = open_folder(w.top(), w.top_key(), n->name, n->st);
       if (!out.node.ok()) out.exists = false;
     }
     out.in_read_only = out.in_read_only || read_only_folder(n->st);

@@ -27,14 +27,17 @@ int FileCache::refill() {
   ahead_.at = position_;
   ahead_.size = 0;
   while (ahead_.size < BLOCK) {
-    ssize_t n = ::pread(fd_, data + ahead_.size, BLOCK - ahead_.size, ahead_.at + static_cast<int64_t>(ahead_.size));
+    const size_t want = BLOCK - ahead_.size;
+    ssize_t n = ::pread(fd_, data + ahead_.size, want, ahead_.at + static_cast<int64_t>(ahead_.size));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ahead_.size = 0;
       return doserr::READ_FAULT;
     }
-    if (n == 0) break;
     ahead_.size += static_cast<size_t>(n);
+    // A regular file reads short only at its end: asking again would only
+    // find that end once more.
+    if (static_cast<size_t>(n) < want) break;
   }
   return doserr::OK;
 }

@@ -92,6 +92,11 @@ FolderIndexes::Index& FolderIndexes::current(int dir, const struct stat& st) {
   return it->second;
 }
 
+bool FolderIndexes::ready(const struct stat& st) const {
+  auto it = folders_.find(Key{st.st_dev, st.st_ino});
+  return it != folders_.end() && trusted(it->second, st);
+}
+
 std::optional<std::string> FolderIndexes::lookup(int dir, const struct stat& st, const std::string& name83) {
   const Index& index = current(dir, st);
   auto it = index.names.find(name83);
@@ -105,7 +110,27 @@ const std::map<std::string, std::string>& FolderIndexes::names(int dir, const st
 
 void FolderIndexes::added(int dir, const std::string& host) {
   struct stat st {};
-  if (fstat(dir, &st) != 0) return;
+  if (fstat(dir, &st) == 0) add_name(st, host);
+}
+
+void FolderIndexes::removed(int dir, const std::string& host) {
+  struct stat st {};
+  if (fstat(dir, &st) == 0) remove_name(st, host);
+}
+
+void FolderIndexes::moved(int from_dir, const std::string& from, int to_dir, const std::string& to, bool replaced) {
+  struct stat from_st {}, to_st {};
+  if (fstat(from_dir, &from_st) != 0) return;
+  if (to_dir == from_dir) {
+    to_st = from_st;
+  } else if (fstat(to_dir, &to_st) != 0) {
+    return;
+  }
+  remove_name(from_st, from);
+  if (!replaced) add_name(to_st, to);
+}
+
+void FolderIndexes::add_name(const struct stat& st, const std::string& host) {
   auto it = folders_.find(Key{st.st_dev, st.st_ino});
   if (it == folders_.end()) return;
   Index& index = it->second;
@@ -119,15 +144,12 @@ void FolderIndexes::added(int dir, const std::string& host) {
   index.stamp = stamp_of(st);
 }
 
-void FolderIndexes::removed(int dir, const std::string& host) {
-  struct stat st {};
-  if (fstat(dir, &st) != 0) return;
+void FolderIndexes::remove_name(const struct stat& st, const std::string& host) {
   auto it = folders_.find(Key{st.st_dev, st.st_ino});
   if (it == folders_.end()) return;
   Index& index = it->second;
   if (std::optional<std::string> dos = dosname::visible_name(host)) {
-    auto variants = index.variants.find(*dos);
-    if (variants != index.variants.end()) {
+    if (index.variants.count(*dos)) {
       // Which of the other spellings DOS sees now is only known from a new listing.
       folders_.erase(it);
       return;

@@ -26,6 +26,10 @@ class FolderIndexes {
   // `dir`, whose fstat is `st`; none when DOS sees no such entry.
   std::optional<std::string> lookup(int dir, const struct stat& st, const std::string& name83);
 
+  // Whether the folder (whose fstat is `st`) has an index that may be used
+  // as it is, so that a look-up costs no call on the host.
+  bool ready(const struct stat& st) const;
+
   // Every DOS name of the folder with its host name, in byte order of the
   // DOS names. The reference holds until the next call.
   const std::map<std::string, std::string>& names(int dir, const struct stat& st);
@@ -34,6 +38,9 @@ class FolderIndexes {
   // open on `dir`.
   void added(int dir, const std::string& host);
   void removed(int dir, const std::string& host);
+  // After the DOS renamed `from` in the folder open on `from_dir` to `to`
+  // in the one open on `to_dir` (`replaced`: over an entry already there).
+  void moved(int from_dir, const std::string& from, int to_dir, const std::string& to, bool replaced);
 
   // Forgets the index of one folder (it is gone or not to be trusted).
   void forget(const struct stat& st);
@@ -57,6 +64,8 @@ class FolderIndexes {
 
   static Stamp stamp_of(const struct stat& st);
   Index& current(int dir, const struct stat& st);
+  void add_name(const struct stat& st, const std::string& host);
+  void remove_name(const struct stat& st, const std::string& host);
   void read(int dir, Index& index);
   bool trusted(const Index& index, const struct stat& st) const;
 

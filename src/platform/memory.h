@@ -2,8 +2,9 @@
 // and the text video memory at B000h and B800h.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -31,10 +32,12 @@ class Memory {
  public:
   static constexpr uint32_t SIZE = 1u << 20;
   // The address space starts as zero pages that the host maps only when
-  // they are first touched: calloc of a block this large comes straight
-  // from the kernel, already zero, so nothing is filled at start-up.
-  Memory() : bytes_(static_cast<uint8_t*>(std::calloc(SIZE, 1))) {
-    if (!bytes_) throw std::bad_alloc();
+  // they are first touched: an anonymous mapping of its own, so nothing is
+  // filled at start-up (calloc may hand out reused heap that it must clear).
+  Memory() {
+    void* p = ::mmap(nullptr, SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    bytes_.reset(static_cast<uint8_t*>(p));
   }
 
   static uint32_t linear(uint16_t seg, uint16_t off) {
@@ -61,10 +64,10 @@ class Memory {
   const uint8_t* at(uint32_t linear_address) const { return bytes_.get() + (linear_address & (SIZE - 1)); }
 
  private:
-  struct Free {
-    void operator()(uint8_t* p) const { std::free(p); }
+  struct Unmap {
+    void operator()(uint8_t* p) const { ::munmap(p, SIZE); }
   };
-  std::unique_ptr<uint8_t[], Free> bytes_;
+  std::unique_ptr<uint8_t[], Unmap> bytes_;
 };
 
 }  // namespace dosinst

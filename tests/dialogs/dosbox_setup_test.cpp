@@ -2,10 +2,13 @@
 // its autoexec, the helper's request and the reading of its result.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "dialogs/dosbox_runner.h"
 #include "dialogs/dosbox_setup.h"
+#include "support/headless_run.h"
 
 namespace dosinst {
 namespace {
@@ -200,6 +203,19 @@ TEST(DosBoxSetup, ResultGivesStatusReturnCodeAndScreen) {
   magic[1] = 'X';
   EXPECT_FALSE(parse_helper_result(magic));
   EXPECT_FALSE(parse_helper_result(result_bytes(7, 0, 0, 0, 3)));
+}
+
+// The helper is found where it is set, else beside the program or in the
+// build tree; a setting that names nothing finds nothing.
+TEST(DosBoxSetup, TheHelperIsFoundWhereItIsSetOrWhereTheBuildPutIt) {
+  test::TempDir dir;
+  const std::string own = dir.write("MY.COM", "\xC3");
+  EXPECT_EQ(find_dos_helper(own), own);
+  EXPECT_EQ(find_dos_helper(dir.path() + "/NONE.COM"), std::nullopt);
+  const std::optional<std::string> built = find_dos_helper("");
+  ASSERT_TRUE(built);
+  EXPECT_EQ(std::filesystem::path(*built).filename(), "DOSHELP.COM");
+  EXPECT_GT(std::filesystem::file_size(*built), 0u);
 }
 
 }  // namespace

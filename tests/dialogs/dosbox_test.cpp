@@ -422,14 +422,21 @@ pattern: db 'A:\*.*', 0
 
 // A program that waits for a key which never comes is ended after
 // --dos-timeout seconds as by a signal (high byte 2); standard error says
-// so, and nothing of DOSBox is left: no process, no private folder.
+// so, and nothing of DOSBox is left: no process, no private folder, and
+// nothing in the user's home.
 TEST(DosBox, AWaitingProgramIsEndedAfterTheTimeout) {
-  TempDir c, tmp;
+  TempDir c, tmp, home;
   write_dos_program(c, "WAIT.COM", "print 'Taste?'\nxor ax, ax\nint 16h\nquit 0");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home != nullptr ? old_home : "";
   setenv("TMPDIR", tmp.path().c_str(), 1);
+  setenv("HOME", home.path().c_str(), 1);
   const RunResult r = run_script("execquiet \"WAIT\"\necho \"rc=\" + str(retcode&)\nquit\n", "",
                                  with({"--dos-timeout", "2"}), &c);
   unsetenv("TMPDIR");
+  if (old_home != nullptr) setenv("HOME", saved_home.c_str(), 1);
+  else unsetenv("HOME");
+  EXPECT_TRUE(fs::is_empty(home.path())) << "something was written to the home folder";
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(screen_contains(r.last_screen(), "rc=512")) << r.last_screen()[0];
   EXPECT_NE(r.err.find("C:\\WAIT.COM was ended after --dos-timeout 2 s"), std::string::npos) << r.err;

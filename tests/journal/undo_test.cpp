@@ -235,6 +235,17 @@ TEST(Undo, AnUndoInterruptedHalfWayCompletesWhenRunAgain) {
   EXPECT_EQ(test::host_tree(i.d.disk.path()), i.before) << u.out;
 }
 
+// A file of the user's that happens to carry the temporary name is no
+// left-over of an undo: it is kept, and only that restore fails.
+TEST(Undo, AFileOfTheUsersUnderTheTemporaryNameIsKept) {
+  Installed i;
+  i.d.disk.write("~U000001.TMP", "the user's own file\r\n");
+  const UndoResult u = undo(i.journal);
+  EXPECT_EQ(u.code, 1);
+  EXPECT_NE(u.err.find("~U000001.TMP"), std::string::npos) << u.err;
+  EXPECT_EQ(i.d.disk.read("~U000001.TMP"), "the user's own file\r\n");
+}
+
 // An installed folder swapped for a link to a folder outside the drive:
 // the undo goes through the emulated DOS, which never follows a link out of
 // its drive, so what lies outside stays as it is.
