@@ -23,6 +23,7 @@
 #include "dialogs/screen_text.h"
 #include "support/disk_images.h"
 #include "support/headless_run.h"
+#include "support/in_process_run.h"
 
 extern char** environ;
 
@@ -82,14 +83,8 @@ TEST(DosBox, ExitCodesComeBackExactly) {
 
 // A front end for in-process runs that keeps the displayed screen each
 // time it is reported drawn, and the notices for standard error.
-class RecordingFrontEnd : public FrontEnd {
+class RecordingFrontEnd : public QuietFrontEnd {
  public:
-  void wait_key(Machine&) override { throw KeysExhausted{}; }
-  void key_poll_empty(Machine&, unsigned streak) override {
-    if (streak > 1) throw KeysExhausted{};
-  }
-  void mouse_read(Machine&, unsigned) override {}
-  void tick_unchanged(Machine& m) override { m.advance_ticks(1); }
   void screen_drawn(Machine& m) override {
     std::vector<std::string> rows;
     for (int row = 0; row < 25; ++row) {
