@@ -69,28 +69,58 @@ std::string link_target(Input& in, const std::string& root) {
   return targets[in.byte() % (sizeof targets / sizeof targets[0])];
 }
 
+// Makes the folders from `root` down to the parent of `rel`, one component
+// at a time; false when a component is a link, a FIFO or a file, so that
+// building the tree never follows a link out of the sandbox (a link to
+// "../.." would otherwise plant files beside it) nor opens a FIFO.
+bool make_parents(const std::string& root, const std::string& rel) {
+  std::string at = root;
+  for (size_t from = 0, slash; (slash = rel.find('/', from)) != std::string::npos; from = slash + 1) {
+    at += "/" + rel.substr(from, slash - from);
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (::mkdir(at.c_str(), 0777) != 0) return false;
+    } else if (!S_ISDIR(st.st_mode)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A file made new; an entry already there (a FIFO, a link, a file) is left
+// as it is, never opened.
+void make_file(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+  (void)put;
+  ::close(fd);
+}
+
 void build_tree(Input& in, const std::string& root) {
   const int steps = in.byte() % 32;
   for (int i = 0; i < steps && in.more(); ++i) {
     const uint8_t kind = in.byte();
-    const std::string path = root + "/" + ((kind & 0x80) ? "d/" : "c/") + host_path(in);
-    const std::string parent = path.substr(0, path.rfind('/'));
-    std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
+    const std::string rel = ((kind & 0x80) ? "d/" : "c/") + host_path(in);
+    const std::string path = root + "/" + rel;
+    const bool placed = make_parents(root, rel);
     switch (kind % 4) {
-      case 0: ::mkdir(path.c_str(), 0777); break;
+      case 0:
+        if (placed) ::mkdir(path.c_str(), 0777);
+        break;
       case 1: {
-        // Never through a link or into a FIFO made by an earlier step.
-        const std::string data = in.bytes(in.byte() % 16);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-          if (::write(fd, data.data(), data.size()) < 0) std::fprintf(stderr, "tree file not written\n");
-          ::close(fd);
-        }
+        const std::string bytes = in.bytes(in.byte() % 16);
+        if (placed) make_file(path, bytes);
         break;
       }
-      case 2: ::symlink(link_target(in, root).c_str(), path.c_str()); break;
-      default: ::mkfifo(path.c_str(), 0666); break;
+      case 2: {
+        const std::string target = link_target(in, root);
+        if (placed) ::symlink(target.c_str(), path.c_str());
+        break;
+      }
+      default:
+        if (placed) ::mkfifo(path.c_str(), 0666);
+        break;
     }
   }
 }
@@ -197,13 +227,18 @@ void run_call(Dos& dos, Input& in, std::vector<std::string>& named) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Sandbox& box = sandbox();
   box.clear();
-  const std::string root = box.path();
+  // The drives live in r/, one level below the compared folder, so that a
+  // link to "../.." from a drive's top still lands in what is compared; the
+  // names wait there and in the outside/ folders for a call led astray.
+  const std::string top = box.path();
+  const std::string root = top + "/r";
   Input in(data, size);
   const uint8_t flags = in.byte();
-  for (const char* dir : {"c", "c/A", "d", "outside"}) ::mkdir((root + "/" + dir).c_str(), 0777);
-  for (const char* name : NAMES) box.put(std::string("outside/") + name, "outside");
-  box.put("c/A/X.TXT", "c");
-  box.put("d/X.TXT", "d");
+  for (const char* dir : {"r", "r/c", "r/c/A", "r/d", "r/outside", "outside"}) ::mkdir((top + "/" + dir).c_str(), 0777);
+  for (const char* name : NAMES)
+    for (const char* at : {"r/outside/", "outside/", ""}) box.put(std::string(at) + name, "outside");
+  box.put("r/c/A/X.TXT", "c");
+  box.put("r/d/X.TXT", "d");
   build_tree(in, root);
 
   DosConfig config;
@@ -215,11 +250,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos.set_change_observer([&](const DosChange& c) { reported.push_back(c); });
 
   for (int calls = 0; calls < 48 && in.more(); ++calls) {
-    const test::TreeSnapshot before = test::snapshot_tree(root);
+    const test::TreeSnapshot before = test::snapshot_tree(top);
     reported.clear();
     std::vector<std::string> named;
     run_call(dos, in, named);
-    const test::TreeSnapshot after = test::snapshot_tree(root);
+    const test::TreeSnapshot after = test::snapshot_tree(top);
     std::vector<std::string> places;
     for (const DosChange& c : reported) {
       bool ours = false;
@@ -232,7 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const std::string* h : {&c.host_path, &c.to_host_path}) {
         if (h->empty()) continue;
         require(covers(root, *h) && h->size() > root.size(), "a reported change lies outside the sandbox");
-        places.push_back(h->substr(root.size() + 1));
+        places.push_back(h->substr(top.size() + 1));
       }
     }
     std::vector<std::string> changed;
@@ -244,9 +279,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!before.count(path)) changed.push_back(path);
     for (const std::string& path : changed) {
       if (std::getenv("FUZZ_PATHS_VERBOSE")) std::fprintf(stderr, "changed: %s (call %s)\n", path.c_str(), named.front().c_str());
-      require(!covers("outside", path), "something outside the drives changed");
-      require(!((flags & 1) && covers("d", path)), "the read-only drive D: changed");
-      require(!((flags & 2) && covers("c/A", path)), "the read-only mapping of C:\\A changed");
+      require(covers("r/c", path) || covers("r/d", path), "something outside the drives changed");
+      require(!((flags & 1) && covers("r/d", path)), "the read-only drive D: changed");
+      require(!((flags & 2) && covers("r/c/A", path)), "the read-only mapping of C:\\A changed");
       bool explained = false;
       for (const std::string& p : places) explained = explained || covers(p, path);
       if (!explained)

@@ -57,6 +57,8 @@ seeds_of() {
 max_len_of() {
   case $1 in
     fuzz_archive) echo 16384 ;;
+    # The image seeds are 64 KiB; a shorter limit would cut every seed.
+    fuzz_fat_image) echo 70000 ;;
     *) echo 4096 ;;
   esac
 }
@@ -65,17 +67,24 @@ pids=()
 for t in "$@"; do
   out="$build/fuzz-long/$t"
   mkdir -p "$out/corpus"
+  rm -f "$out/wall"
+  # Each target's wall time is kept beside its log: a finding ends a target
+  # early, so the wall time says how long it really ran.
   # shellcheck disable=SC2046
-  "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-    -max_len="$(max_len_of "$t")" -print_final_stats=1 -artifact_prefix="$out/" ${extra[@]+"${extra[@]}"} \
-    "$out/corpus" $(seeds_of "$t") >"$out/log.txt" 2>&1 &
+  (
+    start=$(date +%s)
+    "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+      -max_len="$(max_len_of "$t")" -print_final_stats=1 -artifact_prefix="$out/" ${extra[@]+"${extra[@]}"} \
+      "$out/corpus" $(seeds_of "$t") >"$out/log.txt" 2>&1 || true
+    echo $(( $(date +%s) - start )) >"$out/wall"
+  ) &
   pids+=($!)
 done
 
 status=0
 for p in "${pids[@]}"; do wait "$p" || true; done
 
-printf '%-20s %14s %8s %9s\n' target executions corpus findings
+printf '%-20s %14s %8s %9s %8s\n' target executions corpus findings wall_s
 for t in "$@"; do
   out="$build/fuzz-long/$t"
   execs=$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$out/log.txt" | grep -o '[0-9]*$' | tail -1 || true)
@@ -84,7 +93,8 @@ for t in "$@"; do
   if grep -q 'ERROR: \(AddressSanitizer\|LeakSanitizer\|libFuzzer\)\|runtime error:' "$out/log.txt"; then
     [ "$findings" -eq 0 ] && findings=1
   fi
-  printf '%-20s %14s %8s %9s\n' "$t" "${execs:-?}" "$corpus" "$findings"
+  wall=$(cat "$out/wall" 2>/dev/null || echo '?')
+  printf '%-20s %14s %8s %9s %8s\n' "$t" "${execs:-?}" "$corpus" "$findings" "$wall"
   if [ "$findings" -ne 0 ]; then
     status=1
     echo "  see $out/log.txt" >&2
