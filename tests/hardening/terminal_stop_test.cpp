@@ -1,8 +1,9 @@
 // Ending a terminal run in the middle of a copy or an unpacked member (tmux
-// runs dosinst in an 80x25 pane): Ctrl-\ and a signal are seen while the
-// command draws its progress window, the partial file is removed, the old
-// target stays and the terminal is restored. A stack overflow, whose signal
-// finds no stack to run on, still restores the terminal.
+// runs dosinst in an 80x25 pane): Ctrl-\, Ctrl-C typed twice and a signal
+// are seen while the command draws its progress window, the partial file is
+// removed, the old target stays and the terminal is restored. A stack
+// overflow, whose signal finds no stack to run on, still restores the
+// terminal.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -26,14 +27,18 @@ using namespace std::chrono_literals;
 
 struct StopCase {
   const char* what;
-  bool by_key;  // Ctrl-\ typed, else SIGTERM sent
+  const char* keys;  // typed one after another (tmux key names), or nullptr
+  int signal;        // sent to dosinst when no keys are typed
   int code;
 };
 
 TEST(TerminalStop, ACopyOrExtractEndsAtOnceOnCtrlBackslashOrASignalAndKeepsTheOldTarget) {
   const StopCase stops[] = {
-      {"Ctrl-\\ typed", true, 131},
-      {"SIGTERM", false, 128 + SIGTERM},
+      {"Ctrl-\\ typed", "'C-\\'", 0, 131},
+      // The first Ctrl-C is a key the copy does not read; the second ends the run.
+      {"Ctrl-C typed twice", "C-c C-c", 0, 128 + SIGINT},
+      {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP},
   };
   const struct {
     const char* what;
@@ -58,11 +63,11 @@ TEST(TerminalStop, ACopyOrExtractEndsAtOnceOnCtrlBackslashOrASignalAndKeepsTheOl
       TmuxPane pane(dosinst_in_pane(dir, ""));
       ASSERT_TRUE(pane.ok());
       ASSERT_TRUE(wait_for_temp_file(dir.path() + "/DST")) << pane.capture();
-      if (c.by_key) {
-        pane.keys("'C-\\'");
+      if (c.keys != nullptr) {
+        pane.keys(c.keys);
       } else {
         ASSERT_TRUE(wait_for_file(dir, "pid.txt"));
-        ASSERT_EQ(kill(std::stoi(dir.read("pid.txt")), SIGTERM), 0);
+        ASSERT_EQ(kill(std::stoi(dir.read("pid.txt")), c.signal), 0);
       }
       ASSERT_TRUE(wait_for_file(dir, "exit.txt", 60s)) << pane.capture();
       EXPECT_EQ(pane_exit_code(dir), c.code);
