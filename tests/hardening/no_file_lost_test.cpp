@@ -275,7 +275,8 @@ bool wait_for_text(const std::string& file, const std::string& text) {
 
 // The test holds the lock as another run would: the run says that it
 // waits, changes nothing meanwhile, and goes on once the lock is free (or
-// ends on a signal while it waits).
+// ends on a signal while it waits). What the holder wrote meanwhile is
+// kept: the file is read once the lock is taken, not before.
 TEST(Concurrency, ARunThatWaitsForALockSaysSoAndGoesOn) {
   for (const bool signal : {false, true}) {
     SCOPED_TRACE(signal ? "ended while it waits" : "lock released");
@@ -293,11 +294,12 @@ TEST(Concurrency, ARunThatWaitsForALockSaysSoAndGoesOn) {
     EXPECT_TRUE(told) << read_file(err);
     EXPECT_EQ(dir.read("AUTOEXEC.BAT"), "@ECHO OFF\r\n");
     if (signal) kill(pid, SIGTERM);
+    else dir.write("AUTOEXEC.BAT", "@ECHO OFF\r\nSET HOLDER=1\r\n");
     ::unlink(lock_path.c_str());
     ::close(lock);
     const int code = wait_for_exit(pid);
     EXPECT_EQ(code, signal ? 128 + SIGTERM : 0);
-    EXPECT_EQ(dir.read("AUTOEXEC.BAT"), signal ? "@ECHO OFF\r\n" : "@ECHO OFF\r\nFILES=40\r\n");
+    EXPECT_EQ(dir.read("AUTOEXEC.BAT"), signal ? "@ECHO OFF\r\n" : "@ECHO OFF\r\nSET HOLDER=1\r\nFILES=40\r\n");
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
   }
 }
