@@ -26,6 +26,7 @@
 #include "files/file_lock.h"
 #include "files/replacement.h"
 #include "interpreter/interpreter.h"
+#include "leftover_files.h"
 #include "interpreter/keywords.h"
 #include "platform/machine.h"
 #include "startup/startup.h"
@@ -39,16 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Temporary files of a rewrite and lock files left anywhere below `dir`.
-std::vector<std::string> leftovers(const std::string& dir) {
-  std::vector<std::string> found;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (is_temp_name(name) || name.find(FileLock::SUFFIX) != std::string::npos) found.push_back(name);
-  }
-  return found;
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -314,16 +305,6 @@ TEST(Concurrency, ARunThatWaitsForALockSaysSoAndGoesOn) {
 }
 
 // --- a signal in the middle of a long command
-
-bool wait_for_temp_file(const std::string& dir) {
-  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-      if (is_temp_name(e.path().filename().string())) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
-}
 
 TEST(Signals, ASignalInTheMiddleOfAFileEndsTheRunAndKeepsTheOldTarget) {
   // Large enough that the command is still writing when the signal comes.

@@ -13,36 +13,17 @@
 #include <csignal>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "archive/archive_builder.h"
-#include "files/file_lock.h"
-#include "files/replacement.h"
+#include "leftover_files.h"
 #include "support/headless_run.h"
 #include "support/tmux_pane.h"
 
 namespace dosinst::test {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool wait_for_temp_file(const std::string& dir) {
-  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-      if (is_temp_name(e.path().filename().string())) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
-}
-
-bool leftovers(const std::string& dir) {
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (is_temp_name(name) || name.find(FileLock::SUFFIX) != std::string::npos) return true;
-  }
-  return false;
-}
 
 struct StopCase {
   const char* what;
@@ -92,10 +73,8 @@ TEST(TerminalStop, ACopyOrExtractEndsAtOnceOnCtrlBackslashOrASignalAndKeepsTheOl
       EXPECT_EQ(pane_exit_code(dir), c.code);
       EXPECT_EQ(dir.read("DST/BIG.DAT"), "old");
       EXPECT_EQ(dir.read("LABELS.TXT"), "") << "no label runs";
-      EXPECT_FALSE(leftovers(dir.path()));
-      EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
-      ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
-      EXPECT_FALSE(pane.alternate_screen());
+      EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+      ASSERT_NO_FATAL_FAILURE(expect_terminal_restored(dir, pane));
     }
   }
 }
@@ -110,9 +89,7 @@ TEST(TerminalStop, AStackOverflowStillRestoresTheTerminal) {
   ASSERT_TRUE(pane.ok());
   ASSERT_TRUE(wait_for_file(dir, "exit.txt", 60s)) << pane.capture();
   EXPECT_NE(pane_exit_code(dir), 0);
-  EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
-  ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
-  EXPECT_FALSE(pane.alternate_screen());
+  expect_terminal_restored(dir, pane);
 }
 
 }  // namespace
