@@ -69,6 +69,7 @@ int run_check(const HostOptions& o, HostSetup& setup, std::ostream& out, std::os
   ConsoleCapture console;
   m.set_front_end(&console);
   Run run(m, command_table());
+  run.forced_key = o.scramble_key;  // a linked script is read with the pair the run would use
   run.levels.push_item_level();
   run.screen.screen_init();
   ScriptSource source;

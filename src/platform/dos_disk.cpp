@@ -77,7 +77,7 @@ int Dos::ioctl_device_type(int drive_or_default, uint8_t& device_type) {
   if (drive < 0) return doserr::INVALID_DRIVE;
   switch (impl_->drive(drive)->type) {
     case DriveType::hard_disk: device_type = DEVICE_FIXED_DISK; return doserr::OK;
-    case DriveType::floppy: device_type = DEVICE_FLOPPY_144; return doserr::OK;
+    case DriveType::floppy: device_type = impl_->image_device_type(drive).value_or(DEVICE_FLOPPY_144); return doserr::OK;
     default: return doserr::INVALID_FUNCTION;  // remote drives have no block device here
   }
 }

@@ -16,6 +16,7 @@ void Dos::Impl::mount_images() {
   image_path.resize(config.drives.size());
   image_folders.resize(config.drives.size());
   image_space.resize(config.drives.size());
+  image_bytes.resize(config.drives.size());
   for (size_t i = 0; i < config.drives.size(); ++i) {
     DriveMapping& m = config.drives[i];
     struct stat st {};
@@ -38,6 +39,7 @@ void Dos::Impl::mount_images() {
     space.total_clusters = static_cast<uint16_t>(image->total_clusters());
     space.free_clusters = static_cast<uint16_t>(image->free_clusters());
     image_space[i] = space;
+    image_bytes[i] = image->volume_bytes();
     image_folders[i] = std::move(folder);
   }
 }
@@ -45,6 +47,18 @@ void Dos::Impl::mount_images() {
 std::optional<DiskFree> Dos::Impl::image_disk_space(int d) const {
   if (d < 0 || d >= 26 || mapping_index[d] < 0) return std::nullopt;
   return image_space[static_cast<size_t>(mapping_index[d])];
+}
+
+std::optional<uint8_t> Dos::Impl::image_device_type(int d) const {
+  if (d < 0 || d >= 26 || mapping_index[d] < 0) return std::nullopt;
+  const uint64_t bytes = image_bytes[static_cast<size_t>(mapping_index[d])];
+  if (bytes == 0) return std::nullopt;
+  // IOCTL 440Dh/60h: 0 360 KB, 1 1.2 MB, 2 720 KB, 7 1.44 MB, 9 2.88 MB.
+  if (bytes <= 368640) return 0;
+  if (bytes <= 737280) return 2;
+  if (bytes <= 1228800) return 1;
+  if (bytes <= 1474560) return 7;
+  return 9;
 }
 
 int Dos::disk_count(int drive) const {

@@ -129,11 +129,14 @@ struct Dos::Impl {
   std::vector<std::string> image_path;  // "" for a folder
   std::vector<std::unique_ptr<ImageFolder>> image_folders;
   std::vector<std::optional<DiskFree>> image_space;
+  std::vector<uint64_t> image_bytes;  // the volume's size, 0 for a folder
   std::array<std::vector<int>, 26> disk_set;
   std::array<uint32_t, 26> disk_changes{};
   void mount_images();
   // The space of an image drive's disk, none for a folder.
   std::optional<DiskFree> image_disk_space(int drive) const;
+  // The IOCTL device type of a floppy image by its size, none for a folder.
+  std::optional<uint8_t> image_device_type(int drive) const;
 
   // Change reports (dos_changes.cpp).
   void notify(const DosChange& change) const;

@@ -67,6 +67,23 @@ struct Symbol {
   unsigned distance = 0;  // for matches: the copy starts distance + 1 back
 };
 
+// The symbols of a block in the codes of its literal/length lengths and
+// its distance lengths: a match's distance as its class and the bits below
+// the class's top bit.
+inline void put_symbols(BitWriter& w, const std::vector<Symbol>& symbols, const std::vector<int>& c_len,
+                        const std::vector<int>& p_len) {
+  auto c_codes = canonical_codes(c_len);
+  auto p_codes = canonical_codes(p_len);
+  for (const Symbol& s : symbols) {
+    w.put(static_cast<unsigned>(c_len[s.code]), c_codes[s.code]);
+    if (s.code < 256) continue;
+    unsigned p = 0;
+    while ((s.distance >> p) != 0) ++p;
+    w.put(static_cast<unsigned>(p_len[p]), p_codes[p]);
+    if (p > 1) w.put(p - 1, s.distance - (1u << (p - 1)));
+  }
+}
+
 // One block whose literal/length code gives every symbol a length (0-255
 // and 258-509: 9 bits, 256 and 257: 8 bits) and whose distance code has
 // lengths 3 for classes 0 and 1 and 4 for the others. -lh4- streams (a
@@ -87,17 +104,7 @@ inline void put_full_block(BitWriter& w, const std::vector<Symbol>& symbols, uns
   w.put(9, 510);
   for (int len : c_len) w.put(1, t_codes[static_cast<size_t>(len + 2)]);
   put_pt_lengths(w, p_len, 4, -1);
-
-  auto c_codes = canonical_codes(c_len);
-  auto p_codes = canonical_codes(p_len);
-  for (const Symbol& s : symbols) {
-    w.put(static_cast<unsigned>(c_len[s.code]), c_codes[s.code]);
-    if (s.code < 256) continue;
-    unsigned p = 0;
-    while ((s.distance >> p) != 0) ++p;
-    w.put(static_cast<unsigned>(p_len[p]), p_codes[p]);
-    if (p > 1) w.put(p - 1, s.distance - (1u << (p - 1)));
-  }
+  put_symbols(w, symbols, c_len, p_len);
 }
 
 // What the symbols mean, computed the plain way.
@@ -129,16 +136,7 @@ inline void put_block(BitWriter& w, const std::vector<Symbol>& symbols, const st
     w.put(static_cast<unsigned>(t_len[t]), t_codes[t]);
   }
   put_pt_lengths(w, p_len, 4, -1);
-  auto c_codes = canonical_codes(c_len);
-  auto p_codes = canonical_codes(p_len);
-  for (const Symbol& s : symbols) {
-    w.put(static_cast<unsigned>(c_len[s.code]), c_codes[s.code]);
-    if (s.code < 256) continue;
-    unsigned p = 0;
-    while ((s.distance >> p) != 0) ++p;
-    w.put(static_cast<unsigned>(p_len[p]), p_codes[p]);
-    if (p > 1) w.put(p - 1, s.distance - (1u << (p - 1)));
-  }
+  put_symbols(w, symbols, c_len, p_len);
 }
 
 }  // namespace dosinst::test

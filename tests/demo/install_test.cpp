@@ -1,9 +1,11 @@
-// Installation with cmake --install, and the man pages against the tools'
-// own --help: every option and command the help names is documented.
+// Installation with cmake --install, and the man pages and the README
+// against the tools' own --help: every option and command the help names
+// is documented.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -186,6 +188,41 @@ TEST(ManPages, DocumentEveryOptionAndCommandOfTheHelp) {
       for (const std::string& c : commands) EXPECT_TRUE(man.item_words.count(c)) << c << " has no paragraph";
     }
   }
+}
+
+// The rows of the README's table of host options, one text.
+std::string host_option_table(const std::string& readme) {
+  std::string rows;
+  const size_t start = readme.find("| Host option |");
+  if (start == std::string::npos) return rows;
+  std::istringstream in(readme.substr(start));
+  for (std::string line; std::getline(in, line) && !line.empty();) rows += line + "\n";
+  return rows;
+}
+
+// Whether `text` names `option` whole (so "--screen" is not found in
+// "--screen-html").
+bool names_option(const std::string& text, const std::string& option) {
+  for (size_t at = text.find(option); at != std::string::npos; at = text.find(option, at + 1)) {
+    const size_t end = at + option.size();
+    if (end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-')) return true;
+  }
+  return false;
+}
+
+// Every long option of dosinst's --help stands in the README's table.
+TEST(Readme, TheTableOfHostOptionsNamesEveryLongOptionOfTheHelp) {
+  const Shell help = shell(test::shell_quoted_path(std::string(DOSINST_BINARY_DIR) + "/dosinst") + " --help");
+  ASSERT_EQ(help.exit_code, 0) << help.output;
+  const std::string table = host_option_table(test::file_bytes(std::string(DOSINST_SOURCE_DIR) + "/README.md"));
+  ASSERT_FALSE(table.empty()) << "the README has no table of host options";
+  for (const std::string& o : options_in(help.output)) {
+    if (o.rfind("--", 0) == 0) {
+      EXPECT_TRUE(names_option(table, o)) << o << " is not in the README's table";
+    }
+  }
+  EXPECT_FALSE(names_option("`--screen-html FILE`", "--screen"));
+  EXPECT_TRUE(names_option("`--undo DIR [--force]`", "--force"));
 }
 
 // The helpers above must find what a page documents and miss what it

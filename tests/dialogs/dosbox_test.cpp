@@ -23,6 +23,7 @@
 #include "dialogs/screen_text.h"
 #include "support/disk_images.h"
 #include "support/headless_run.h"
+#include "support/in_process_run.h"
 
 extern char** environ;
 
@@ -82,14 +83,8 @@ TEST(DosBox, ExitCodesComeBackExactly) {
 
 // A front end for in-process runs that keeps the displayed screen each
 // time it is reported drawn, and the notices for standard error.
-class RecordingFrontEnd : public FrontEnd {
+class RecordingFrontEnd : public QuietFrontEnd {
  public:
-  void wait_key(Machine&) override { throw KeysExhausted{}; }
-  void key_poll_empty(Machine&, unsigned streak) override {
-    if (streak > 1) throw KeysExhausted{};
-  }
-  void mouse_read(Machine&, unsigned) override {}
-  void tick_unchanged(Machine& m) override { m.advance_ticks(1); }
   void screen_drawn(Machine& m) override {
     std::vector<std::string> rows;
     for (int row = 0; row < 25; ++row) {
@@ -227,13 +222,11 @@ text:   db 'vom Programm', 13, 10
   EXPECT_TRUE(screen_contains(r.last_screen(), "rc=0 z=vom Programm")) << r.last_screen()[0];
 }
 
-// The machine the installer saw: drive types and labels, the current
-// directory of each drive, the environment, the DOS version and the mouse.
-TEST(DosBox, TheProgramSeesTheInstallersMachine) {
-  TempDir c, floppy, cd;
-  floppy.write("README.TXT", "x");
-  c.mkdir("SUB");
-  const std::string label_program = R"(
+// A program that prints the label of drive A: (the volume entry that
+// A:\*.* finds) or "kein Name", and ends with `exit_code`.
+std::string label_program(int exit_code) {
+  const std::string quit = "        quit " + std::to_string(exit_code) + "\n";
+  return R"(
         mov ah, 1Ah
         mov dx, 200h
         int 21h
@@ -244,12 +237,16 @@ TEST(DosBox, TheProgramSeesTheInstallersMachine) {
         jc .none
         mov si, 200h + 1Eh
         call print_asciiz
-        quit 0
-.none:  print 'kein Name'
-        quit 0
-pattern: db 'A:\*.*', 0
-)";
-  write_dos_program(c, "LABEL.COM", label_program);
+)" + quit + ".none:  print 'kein Name'\n" + quit + "pattern: db 'A:\\*.*', 0\n";
+}
+
+// The machine the installer saw: drive types and labels, the current
+// directory of each drive, the environment, the DOS version and the mouse.
+TEST(DosBox, TheProgramSeesTheInstallersMachine) {
+  TempDir c, floppy, cd;
+  floppy.write("README.TXT", "x");
+  c.mkdir("SUB");
+  write_dos_program(c, "LABEL.COM", label_program(0));
   write_dos_program(c, "SUB/WHERE.COM", R"(
         mov ah, 19h
         int 21h
@@ -394,22 +391,7 @@ TEST(DosBox, ReadOnlyAndImageDrivesStayAsTheyWere) {
 // image's label.
 TEST(DosBox, AProgramOnAnImageDriveRuns) {
   TempDir c, images, work;
-  write_dos_program(work, "LABEL.COM", R"(
-        mov ah, 1Ah
-        mov dx, 200h
-        int 21h
-        mov ah, 4Eh
-        mov cx, 8
-        mov dx, pattern
-        int 21h
-        jc .none
-        mov si, 200h + 1Eh
-        call print_asciiz
-        quit 7
-.none:  print 'kein Name'
-        quit 7
-pattern: db 'A:\*.*', 0
-)");
+  write_dos_program(work, "LABEL.COM", label_program(7));
   const std::string image = images.path() + "/SETUP.IMG";
   make_fat_image(image, 1440, "SETUP1", {{"SUB/", "", "", 0}, {"SUB/LABEL.COM", work.read("LABEL.COM"), "", 0}});
   const RunResult r = run_script("execp \"A:\\SUB\\LABEL\"\necho \"rc=\" + str(retcode&)\nquit\n", "snap Enter",

@@ -13,6 +13,7 @@
 #include "platform/program_exit.h"
 #include "startup/startup.h"
 #include "support/headless_run.h"
+#include "support/in_process_run.h"
 
 namespace dosinst::test {
 namespace {
@@ -209,7 +210,7 @@ TEST(Exec, ExecwinAndExecquietLeaveTheScreenAsItWas) {
 // A front end for in-process runs that keeps what the display showed each
 // time the screen was reported drawn, with the cursor and the BIOS's
 // active page at that moment; it has no keys.
-class RecordingFrontEnd : public FrontEnd {
+class RecordingFrontEnd : public QuietFrontEnd {
  public:
   struct Seen {
     std::array<uint8_t, 4000> cells{};
@@ -222,12 +223,6 @@ class RecordingFrontEnd : public FrontEnd {
       return s;
     }
   };
-  void wait_key(Machine&) override { throw KeysExhausted{}; }
-  void key_poll_empty(Machine&, unsigned streak) override {
-    if (streak > 1) throw KeysExhausted{};
-  }
-  void mouse_read(Machine&, unsigned) override {}
-  void tick_unchanged(Machine& m) override { m.advance_ticks(1); }
   void screen_drawn(Machine& m) override {
     Seen s;
     std::copy(m.displayed_screen(), m.displayed_screen() + 4000, s.cells.begin());

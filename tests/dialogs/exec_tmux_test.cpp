@@ -85,9 +85,7 @@ void expect_installer_back_and_terminal_restored(const TempDir& dir, const TmuxP
   pane.keys("Enter");
   ASSERT_TRUE(test::wait_for_file(dir, "exit.txt")) << pane.capture();
   EXPECT_EQ(test::pane_exit_code(dir), 0) << dir.read("err.txt");
-  EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
-  ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
-  EXPECT_FALSE(pane.alternate_screen());
+  test::expect_terminal_restored(dir, pane);
 }
 
 TEST(ExecInTmux, InteractiveProgramReadsTheTypedLineAndSetsRetcode) {

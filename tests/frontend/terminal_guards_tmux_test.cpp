@@ -10,6 +10,7 @@
 #include "frontend/ctrl_c_twice.h"
 #include "support/headless_run.h"
 #include "support/tmux_pane.h"
+#include "two_buttons.h"
 
 namespace dosinst {
 namespace {
@@ -17,12 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::TempDir;
 using test::TmuxPane;
-
-void expect_terminal_restored(const TempDir& dir, const TmuxPane& pane) {
-  EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
-  ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
-  EXPECT_FALSE(pane.alternate_screen());
-}
+using test::expect_terminal_restored;
 
 TEST(TerminalGuards, ATerminalThatCannotShowTheScreenIsRefused) {
   struct Case {
@@ -47,11 +43,6 @@ TEST(TerminalGuards, ATerminalThatCannotShowTheScreenIsRefused) {
     EXPECT_FALSE(dir.exists("RAN")) << "the installer did not run";
   }
 }
-
-const char* const TWO_BUTTONS =
-    "msg \" Titel \" \"Hallo Welt\" msgopt \"O\" \" ~O~K \" ok \"E\" \" ~E~nde \" ende endmsg\n"
-    ":ok\nfileopen 1 \"CHOSEN.TXT\"\nfilewrite 1 \"ok\"\nfileclose 1\nquit\n"
-    ":ende\nfileopen 1 \"CHOSEN.TXT\"\nfilewrite 1 \"ende\"\nfileclose 1\nquit\n";
 
 // " Ende " sits at columns 40-45 of row 14 of the full screen; at the
 // notice that cell is inside the smaller pane too.

@@ -12,6 +12,7 @@
 
 #include "support/headless_run.h"
 #include "support/tmux_pane.h"
+#include "two_buttons.h"
 
 namespace dosinst {
 namespace {
@@ -19,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::TempDir;
 using test::TmuxPane;
+using test::expect_terminal_restored;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -32,20 +34,7 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-// The terminal is as it was: the same modes, the normal screen, the shell
-// back in charge.
-void expect_terminal_restored(const TempDir& dir, const TmuxPane& pane) {
-  EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
-  ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
-  EXPECT_FALSE(pane.alternate_screen());
-}
-
 const char* const WAITKEY_SCRIPT = "echowin 5 5 30 6\necho \"warte\"\nwaitkey\nquit\n";
-
-const char* const TWO_BUTTONS =
-    "msg \" Titel \" \"Hallo Welt\" msgopt \"O\" \" ~O~K \" ok \"E\" \" ~E~nde \" ende endmsg\n"
-    ":ok\nfileopen 1 \"CHOSEN.TXT\"\nfilewrite 1 \"ok\"\nfileclose 1\nquit\n"
-    ":ende\nfileopen 1 \"CHOSEN.TXT\"\nfilewrite 1 \"ende\"\nfileclose 1\nquit\n";
 
 TEST(TerminalInTmux, FatalErrorBoxLooksLikeHeadlessAndEnterEndsWith20) {
   TempDir dir;

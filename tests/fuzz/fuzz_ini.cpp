@@ -22,11 +22,7 @@ namespace {
 
 using namespace dosinst;
 using fuzz::require;
-
-const fuzz::Sandbox& sandbox() {
-  static const fuzz::Sandbox s;
-  return s;
-}
+using fuzz::sandbox;
 
 // The text a text-mode reader sees (up to the first Ctrl-Z), as lines
 // without their line ends, and the raw rest from the Ctrl-Z on.

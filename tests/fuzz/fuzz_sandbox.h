@@ -68,6 +68,13 @@ class Sandbox {
   std::string path_;
 };
 
+// The one sandbox of the fuzz target's process, made at the first input
+// and removed when the process ends.
+inline const Sandbox& sandbox() {
+  static const Sandbox s;
+  return s;
+}
+
 // Stops the process with a message when an invariant does not hold, so
 // that libFuzzer keeps the input as a finding.
 inline void require(bool ok, const char* what) {

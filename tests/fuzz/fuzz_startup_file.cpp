@@ -21,11 +21,7 @@ namespace {
 
 using namespace dosinst;
 using fuzz::require;
-
-const fuzz::Sandbox& sandbox() {
-  static const fuzz::Sandbox s;
-  return s;
-}
+using fuzz::sandbox;
 
 bool line_end(char c) { return c == '\r' || c == '\n'; }
 

@@ -26,6 +26,7 @@
 #include "files/file_lock.h"
 #include "files/replacement.h"
 #include "interpreter/interpreter.h"
+#include "leftover_files.h"
 #include "interpreter/keywords.h"
 #include "platform/machine.h"
 #include "startup/startup.h"
@@ -39,16 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Temporary files of a rewrite and lock files left anywhere below `dir`.
-std::vector<std::string> leftovers(const std::string& dir) {
-  std::vector<std::string> found;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (is_temp_name(name) || name.find(FileLock::SUFFIX) != std::string::npos) found.push_back(name);
-  }
-  return found;
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -284,7 +275,8 @@ bool wait_for_text(const std::string& file, const std::string& text) {
 
 // The test holds the lock as another run would: the run says that it
 // waits, changes nothing meanwhile, and goes on once the lock is free (or
-// ends on a signal while it waits).
+// ends on a signal while it waits). What the holder wrote meanwhile is
+// kept: the file is read once the lock is taken, not before.
 TEST(Concurrency, ARunThatWaitsForALockSaysSoAndGoesOn) {
   for (const bool signal : {false, true}) {
     SCOPED_TRACE(signal ? "ended while it waits" : "lock released");
@@ -302,26 +294,17 @@ TEST(Concurrency, ARunThatWaitsForALockSaysSoAndGoesOn) {
     EXPECT_TRUE(told) << read_file(err);
     EXPECT_EQ(dir.read("AUTOEXEC.BAT"), "@ECHO OFF\r\n");
     if (signal) kill(pid, SIGTERM);
+    else dir.write("AUTOEXEC.BAT", "@ECHO OFF\r\nSET HOLDER=1\r\n");
     ::unlink(lock_path.c_str());
     ::close(lock);
     const int code = wait_for_exit(pid);
     EXPECT_EQ(code, signal ? 128 + SIGTERM : 0);
-    EXPECT_EQ(dir.read("AUTOEXEC.BAT"), signal ? "@ECHO OFF\r\n" : "@ECHO OFF\r\nFILES=40\r\n");
+    EXPECT_EQ(dir.read("AUTOEXEC.BAT"), signal ? "@ECHO OFF\r\n" : "@ECHO OFF\r\nSET HOLDER=1\r\nFILES=40\r\n");
     EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
   }
 }
 
 // --- a signal in the middle of a long command
-
-bool wait_for_temp_file(const std::string& dir) {
-  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-      if (is_temp_name(e.path().filename().string())) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
-}
 
 TEST(Signals, ASignalInTheMiddleOfAFileEndsTheRunAndKeepsTheOldTarget) {
   // Large enough that the command is still writing when the signal comes.

@@ -14,8 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "files/file_lock.h"
-#include "files/replacement.h"
+#include "leftover_files.h"
 #include "support/headless_run.h"
 #include "support/tmux_pane.h"
 
@@ -52,7 +51,7 @@ void expect_files_whole(const TempDir& dir) {
   EXPECT_EQ(dir.read("AUTOEXEC.BAT"), "@ECHO OFF\r\nFILES=40\r\n");
   for (const auto& e : fs::directory_iterator(dir.path())) {
     const std::string name = e.path().filename().string();
-    EXPECT_FALSE(is_temp_name(name) || name.find(FileLock::SUFFIX) != std::string::npos) << name << " was left";
+    EXPECT_FALSE(is_leftover_name(name)) << name << " was left";
   }
 }
 

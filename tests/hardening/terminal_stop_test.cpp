@@ -1,8 +1,9 @@
 // Ending a terminal run in the middle of a copy or an unpacked member (tmux
-// runs dosinst in an 80x25 pane): Ctrl-\ and a signal are seen while the
-// command draws its progress window, the partial file is removed, the old
-// target stays and the terminal is restored. A stack overflow, whose signal
-// finds no stack to run on, still restores the terminal.
+// runs dosinst in an 80x25 pane): Ctrl-\, Ctrl-C typed twice and a signal
+// are seen while the command draws its progress window, the partial file is
+// removed, the old target stays and the terminal is restored. A stack
+// overflow, whose signal finds no stack to run on, still restores the
+// terminal.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,47 +13,32 @@
 #include <csignal>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "archive/archive_builder.h"
-#include "files/file_lock.h"
-#include "files/replacement.h"
+#include "leftover_files.h"
 #include "support/headless_run.h"
 #include "support/tmux_pane.h"
 
 namespace dosinst::test {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool wait_for_temp_file(const std::string& dir) {
-  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-      if (is_temp_name(e.path().filename().string())) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
-}
-
-bool leftovers(const std::string& dir) {
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (is_temp_name(name) || name.find(FileLock::SUFFIX) != std::string::npos) return true;
-  }
-  return false;
-}
 
 struct StopCase {
   const char* what;
-  bool by_key;  // Ctrl-\ typed, else SIGTERM sent
+  const char* keys;  // typed one after another (tmux key names), or nullptr
+  int signal;        // sent to dosinst when no keys are typed
   int code;
 };
 
 TEST(TerminalStop, ACopyOrExtractEndsAtOnceOnCtrlBackslashOrASignalAndKeepsTheOldTarget) {
   const StopCase stops[] = {
-      {"Ctrl-\\ typed", true, 131},
-      {"SIGTERM", false, 128 + SIGTERM},
+      {"Ctrl-\\ typed", "'C-\\'", 0, 131},
+      // The first Ctrl-C is a key the copy does not read; the second ends the run.
+      {"Ctrl-C typed twice", "C-c C-c", 0, 128 + SIGINT},
+      {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", nullptr, SIGHUP, 128 + SIGHUP},
   };
   const struct {
     const char* what;
@@ -77,20 +63,18 @@ TEST(TerminalStop, ACopyOrExtractEndsAtOnceOnCtrlBackslashOrASignalAndKeepsTheOl
       TmuxPane pane(dosinst_in_pane(dir, ""));
       ASSERT_TRUE(pane.ok());
       ASSERT_TRUE(wait_for_temp_file(dir.path() + "/DST")) << pane.capture();
-      if (c.by_key) {
-        pane.keys("'C-\\'");
+      if (c.keys != nullptr) {
+        pane.keys(c.keys);
       } else {
         ASSERT_TRUE(wait_for_file(dir, "pid.txt"));
-        ASSERT_EQ(kill(std::stoi(dir.read("pid.txt")), SIGTERM), 0);
+        ASSERT_EQ(kill(std::stoi(dir.read("pid.txt")), c.signal), 0);
       }
       ASSERT_TRUE(wait_for_file(dir, "exit.txt", 60s)) << pane.capture();
       EXPECT_EQ(pane_exit_code(dir), c.code);
       EXPECT_EQ(dir.read("DST/BIG.DAT"), "old");
       EXPECT_EQ(dir.read("LABELS.TXT"), "") << "no label runs";
-      EXPECT_FALSE(leftovers(dir.path()));
-      EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
-      ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
-      EXPECT_FALSE(pane.alternate_screen());
+      EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+      ASSERT_NO_FATAL_FAILURE(expect_terminal_restored(dir, pane));
     }
   }
 }
@@ -105,9 +89,7 @@ TEST(TerminalStop, AStackOverflowStillRestoresTheTerminal) {
   ASSERT_TRUE(pane.ok());
   ASSERT_TRUE(wait_for_file(dir, "exit.txt", 60s)) << pane.capture();
   EXPECT_NE(pane_exit_code(dir), 0);
-  EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
-  ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
-  EXPECT_FALSE(pane.alternate_screen());
+  expect_terminal_restored(dir, pane);
 }
 
 }  // namespace

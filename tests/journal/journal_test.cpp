@@ -4,8 +4,6 @@
 // leaving a journal that still undoes it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include "app/host_main.h"
 #include "host_tree.h"
 #include "journal/journal.h"
+#include "killed_run.h"
 #include "platform/program_exit.h"
 #include "support/headless_run.h"
 #include "support/tmux_pane.h"
@@ -149,16 +148,8 @@ TEST(Journal, ARunKilledWhileCopyingLeavesAJournalThatUndoesIt) {
                          "copy \"C:\\SRC\\BIG.DAT\" \"C:\\ZIEL\\\"\nquit\n");
   const test::HostTree before = test::host_tree(c.path());
   const std::string dir = out.path() + "/j";
-  const std::string bin = std::string(DOSINST_BINARY_DIR) + "/dosinst";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(bin.c_str(), bin.c_str(), "--headless", "--journal", dir.c_str(), "--drive", ("C=" + c.path()).c_str(),
-            "-fC:\\INSTALL.SCR", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t child =
+      test::start_dosinst_quietly({"--headless", "--journal", dir, "--drive", "C=" + c.path(), "-fC:\\INSTALL.SCR"});
   ASSERT_GT(child, 0);
   // Killed as soon as the copy has begun to write.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -169,9 +160,7 @@ TEST(Journal, ARunKilledWhileCopyingLeavesAJournalThatUndoesIt) {
       if (fs::is_regular_file(e.path(), ec) && fs::file_size(e.path(), ec) > 0) copying = true;
     if (!copying) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const int status = test::kill_and_reap(child);
   ASSERT_TRUE(copying) << "the copy never began";
   ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
   ASSERT_NE(c.read("AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");

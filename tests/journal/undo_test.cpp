@@ -8,8 +8,6 @@
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +22,7 @@
 #include "app/host_main.h"
 #include "demo/demo_fixture.h"
 #include "host_tree.h"
+#include "killed_run.h"
 #include "support/headless_run.h"
 
 namespace dosinst {
@@ -305,15 +304,7 @@ TEST(Undo, AnUndoKilledWhileRestoringCompletesWhenRunAgain) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_EQ(c.read("DATA/BIG.DAT"), "klein");
 
-  const std::string bin = std::string(DOSINST_BINARY_DIR) + "/dosinst";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(bin.c_str(), bin.c_str(), "--undo", journal.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t child = test::start_dosinst_quietly({"--undo", journal});
   ASSERT_GT(child, 0);
   const std::string temp = c.path() + "/DATA/~U000001.TMP";
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -321,9 +312,7 @@ TEST(Undo, AnUndoKilledWhileRestoringCompletesWhenRunAgain) {
   while (!(std::filesystem::exists(temp, ec) && std::filesystem::file_size(temp, ec) > 0) &&
          std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const int status = test::kill_and_reap(child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the undo ended before it was killed";
   ASSERT_TRUE(std::filesystem::exists(temp));
 

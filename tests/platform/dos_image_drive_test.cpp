@@ -69,6 +69,9 @@ TEST_F(ImageDrive, ShowsTheImagesFilesLabelAndSpace) {
   ASSERT_EQ(dos.chdir("A:\\SUB"), doserr::OK);
   EXPECT_EQ(fx->get("A:A.DAT").size(), 3000u);
 
+  uint8_t device = 0;
+  ASSERT_EQ(dos.ioctl_device_type(1, device), doserr::OK);
+  EXPECT_EQ(device, 7);  // 1.44 MB 3.5"
   const DiskFree space = dos.free_space(1);
   EXPECT_EQ(space.bytes_per_sector, 512);
   EXPECT_EQ(space.sectors_per_cluster, 1);
@@ -145,6 +148,9 @@ TEST_F(ImageDrive, ADiskSetChangesDisksAndOldHandlesFail) {
   EXPECT_EQ(names("A:\\*.*"), std::vector<std::string>{"DATA2.AR"});
   EXPECT_EQ(names("A:\\*.*", dosattr::VOLUME), std::vector<std::string>{"DISK2"});
   EXPECT_EQ(dos.free_space(1).total_clusters, 713);  // a 720 KB floppy
+  uint8_t device = 0;
+  ASSERT_EQ(dos.ioctl_device_type(1, device), doserr::OK);
+  EXPECT_EQ(device, 2);  // 720 KB 3.5"
   std::string dir;
   dos.current_dir(1, dir);
   EXPECT_EQ(dir, "");  // the new disk is read from its root

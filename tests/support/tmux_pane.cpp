@@ -1,5 +1,7 @@
 #include "support/tmux_pane.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -117,5 +119,11 @@ std::string dosinst_in_pane(const TempDir& dir, const std::string& args) {
 }
 
 int pane_exit_code(const TempDir& dir) { return std::stoi(dir.read("exit.txt")); }
+
+void expect_terminal_restored(const TempDir& dir, const TmuxPane& pane) {
+  EXPECT_EQ(dir.read("before.txt"), dir.read("after.txt"));
+  ASSERT_TRUE(pane.wait_for("SHELL-BACK")) << pane.capture();
+  EXPECT_FALSE(pane.alternate_screen());
+}
 
 }  // namespace dosinst::test

@@ -58,4 +58,8 @@ std::string dosinst_in_pane(const TempDir& dir, const std::string& args);
 // The exit code written to exit.txt.
 int pane_exit_code(const TempDir& dir);
 
+// After dosinst_in_pane's run: the terminal is as it was (the same modes
+// before and after), the normal screen is back and the shell in charge.
+void expect_terminal_restored(const TempDir& dir, const TmuxPane& pane);
+
 }  // namespace dosinst::test

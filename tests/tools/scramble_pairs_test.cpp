@@ -101,8 +101,11 @@ TEST(ForeignPair, AScriptNoPairDecidesIsReportedWithTheCandidates) {
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find(" (score "), std::string::npos) << r.err;
-  // Given the pair, the same script runs.
+  // Given the pair, the same script runs, and checks clean.
   EXPECT_EQ(inst.run({"--scramble-key", FOREIGN}).exit_code, 0);
+  const test::RunResult check = test::run_dosinst({"--check", "--drive", "C=" + (inst.d / "C").string(), "--program",
+                                                   inst.exe, "--scramble-key", FOREIGN});
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
 }
 
 TEST(ForeignPair, OurOwnPairNeedsNoSearchAndNoOption) {
