@@ -86,9 +86,8 @@ int Replacement::create(uint16_t& handle) {
   int rc = doserr::FILE_EXISTS;
   for (int i = 0; i < CREATE_TRIES && rc == doserr::FILE_EXISTS; ++i) {
     const std::string name = dir + std::string(stem_of(kind_)) + names_.unique_part() + std::string(TEMP_EXT);
-    uint16_t attr = 0;
-    if (dos_.get_attr(name, attr) == doserr::OK) continue;  // taken: another run's, or left by one
-    rc = dos_.create(name, dosattr::HIDDEN, handle);
+    // A name taken (another run's, or left by one) is passed over whole.
+    rc = dos_.create_new(name, dosattr::HIDDEN, handle);
     if (rc == doserr::OK) temp_ = name;
   }
   return rc;

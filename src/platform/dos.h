@@ -253,6 +253,9 @@ class Dos {
   // its way to the disk fails the handle's next write and its close.
   int open(const std::string& path, int mode, uint16_t& handle);
   int create(const std::string& path, uint8_t attr, uint16_t& handle);  // truncates
+  // Creates a file only where no entry has the name (INT 21h 5Bh):
+  // FILE_EXISTS otherwise, and what is there is left alone.
+  int create_new(const std::string& path, uint8_t attr, uint16_t& handle);
   int read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got);
   // A write of 0 bytes cuts the file at the current position, as DOS does.
   int write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& written);
@@ -335,6 +338,8 @@ class Dos {
   void clear_faults();
 
  private:
+  int create_file(const std::string& path, uint8_t attr, uint16_t& handle, bool only_new);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

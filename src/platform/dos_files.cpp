@@ -53,6 +53,14 @@ int Dos::open(const std::string& path, int mode, uint16_t& handle) {
 }
 
 int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
+  return create_file(path, attr, handle, false);
+}
+
+int Dos::create_new(const std::string& path, uint8_t attr, uint16_t& handle) {
+  return create_file(path, attr, handle, true);
+}
+
+int Dos::create_file(const std::string& path, uint8_t attr, uint16_t& handle, bool only_new) {
   Impl& d = *impl_;
   d.settle();
   DosPath p;
@@ -63,7 +71,8 @@ int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
   HostEntry e;
   if (int rc = d.resolve(p, e); rc != doserr::OK) return rc;
   // A link that leads nowhere DOS may go is not made into a file there.
-  if (e.broken) return doserr::ACCESS_DENIED;
+  if (e.broken) return only_new ? doserr::FILE_EXISTS : doserr::ACCESS_DENIED;
+  if (only_new && (e.exists || e.link)) return doserr::FILE_EXISTS;
   if (e.exists && (e.is_dir() || hostfs::read_only(e.st))) return doserr::ACCESS_DENIED;
   if (e.in_read_only) return d.read_only_error(doserr::FILE_NOT_FOUND);
   uint16_t h = 0;
@@ -80,6 +89,7 @@ int Dos::create(const std::string& path, uint8_t attr, uint16_t& handle) {
     if (fd.ok()) d.indexes.added(e.dir.get(), e.name);
     if (fd.ok() && fstat(fd.get(), &st) != 0) fd.reset();
   }
+  if (!fd.ok() && only_new && errno == EEXIST) return doserr::FILE_EXISTS;
   if (!fd.ok()) return errno == ENOENT ? doserr::PATH_NOT_FOUND : doserr::ACCESS_DENIED;
   // The creating handle may still write a file created read-only, as in DOS.
   if (attr & dosattr::READ_ONLY) hostfs::set_read_only(fd.get(), st, true);

@@ -114,6 +114,33 @@ TEST(DosFiles, CreateReadOnlyKeepsTheHandleWritable) {
   EXPECT_EQ(f.c.read("NEW.TXT"), "abc");
 }
 
+// create_new makes a file only where nothing has the name: a file (even
+// hidden, as another run's temporary file is), a folder, a link, a FIFO
+// the drive folder holds are all left as they are.
+TEST(DosFiles, CreateNewNeverTakesANameInUse) {
+  DosFixture f;
+  f.c.write("OLD.TXT", "keep");
+  f.c.write("$CPABCDE.TMP", "other run");
+  ASSERT_EQ(f.dos->set_attr("C:\\$CPABCDE.TMP", dosattr::HIDDEN), 0);
+  f.c.mkdir("SUB");
+  ASSERT_EQ(symlink("OLD.TXT", (f.c.path() + "/LINK.TXT").c_str()), 0);
+  ASSERT_EQ(symlink("NOWHERE", (f.c.path() + "/BROKEN.TXT").c_str()), 0);
+  ASSERT_EQ(mkfifo((f.c.path() + "/PIPE.TXT").c_str(), 0644), 0);
+  uint16_t h = 0;
+  for (const char* name : {"C:\\OLD.TXT", "C:\\old.txt", "C:\\$CPABCDE.TMP", "C:\\SUB", "C:\\LINK.TXT",
+                           "C:\\BROKEN.TXT", "C:\\PIPE.TXT"})
+    EXPECT_EQ(f.dos->create_new(name, 0, h), doserr::FILE_EXISTS) << name;
+  EXPECT_EQ(f.c.read("OLD.TXT"), "keep");
+  EXPECT_EQ(f.c.read("$CPABCDE.TMP"), "other run");
+  EXPECT_EQ(f.dos->create_new("C:\\NODIR\\NEW.TXT", 0, h), doserr::PATH_NOT_FOUND);
+  ASSERT_EQ(f.dos->create_new("C:\\NEW.TXT", 0, h), 0);
+  uint16_t n = 0;
+  ASSERT_EQ(f.dos->write(h, "new", 3, n), 0);
+  ASSERT_EQ(f.dos->close(h), 0);
+  EXPECT_EQ(f.c.read("NEW.TXT"), "new");
+  EXPECT_EQ(f.dos->create_new("C:\\NEW.TXT", 0, h), doserr::FILE_EXISTS);
+}
+
 TEST(DosFiles, HiddenSystemArchiveLiveInTheExtendedAttribute) {
   DosFixture f;
   f.c.write("H.TXT", "x");
