@@ -136,7 +136,7 @@ bool disks_of_key_script_exist(const KeyScript& keys, const Dos& dos, std::strin
     const KeyEntry& e = keys.entries[i];
     if (e.kind != KeyEntry::Kind::disk || e.disk <= dos.disk_count(e.drive)) continue;
     const std::string drive = std::string(1, static_cast<char>('A' + e.drive)) + ":";
-    error = "--keys: line " + std::to_string(i < keys.lines.size() ? keys.lines[i] : 0) + ": disk " + drive + " " +
+    error = "key script line " + std::to_string(i < keys.lines.size() ? keys.lines[i] : 0) + ": disk " + drive + " " +
             std::to_string(e.disk) + ": drive " + drive +
             (dos.disk_count(e.drive) == 0 ? " is not mapped" : " has " + std::to_string(dos.disk_count(e.drive)) + " disk(s)");
     return false;

@@ -117,7 +117,7 @@ void unpack_one(Run& run, const ExtractRequest& r, DosInput& in, MemberHeader& h
   const uint16_t show = progress_switch(run);
   const std::string file = member_file_name(h.name);
   const std::string path = output_path(r.target, file);
-  Replacement replacement(dos, path, TempKind::extract);
+  Replacement replacement(dos, run.files.temp_names, path, TempKind::extract);
   check_output_place(run, r, file, path, replacement);
   uint16_t handle = 0;
   if (replacement.create(handle) != doserr::OK) run_error(run, FAIL | ERR_NEAR_LINE, "UNPACK: Can't create %s", path.c_str());

@@ -50,7 +50,7 @@ bool do_operation(Run& run, FileOp op, uint16_t progress, const std::string& sou
   Dos& dos = run.machine.dos;
   switch (op) {
     case FileOp::copy:
-      return copy_file(dos, progress != 0 ? &run.screen : nullptr, source, target, [&run] { end_if_stopped(run); });
+      return copy_file(dos, run.files.temp_names, progress != 0 ? &run.screen : nullptr, source, target, [&run] { end_if_stopped(run); });
     case FileOp::rename: return dos.rename(source, target) == doserr::OK;
     case FileOp::remove: break;
   }

@@ -54,11 +54,11 @@ bool copy_blocks(Dos& dos, ProgressWindow* window, uint16_t in, uint16_t out, ui
   return true;
 }
 
-bool copy_opened(Dos& dos, ProgressWindow* window, uint16_t in, const std::string& source,
+bool copy_opened(Dos& dos, TempNames& names, ProgressWindow* window, uint16_t in, const std::string& source,
                  const std::string& target, const BlockCheck& between_blocks) {
   // A copy onto its own source would replace the file by itself at best.
   if (dos.same_file(source, target)) return false;
-  Replacement replacement(dos, target, TempKind::copy);
+  Replacement replacement(dos, names, target, TempKind::copy);
   if (!replacement.target_replaceable()) return false;
   uint16_t handle = 0;
   if (replacement.create(handle) != doserr::OK) return false;
@@ -74,7 +74,7 @@ bool copy_opened(Dos& dos, ProgressWindow* window, uint16_t in, const std::strin
 
 }  // namespace
 
-bool copy_file(Dos& dos, Screen* screen, const std::string& source, const std::string& target,
+bool copy_file(Dos& dos, TempNames& names, Screen* screen, const std::string& source, const std::string& target,
                const BlockCheck& between_blocks) {
   std::optional<ProgressWindow> window;
   if (screen) window.emplace(*screen, " Kopieren ", source, target);
@@ -82,7 +82,7 @@ bool copy_file(Dos& dos, Screen* screen, const std::string& source, const std::s
   bool ok = false;
   if (dos.open(source, 0, handle) == doserr::OK) {
     OpenHandle in(dos, handle);
-    ok = copy_opened(dos, window ? &*window : nullptr, handle, source, target, between_blocks);
+    ok = copy_opened(dos, names, window ? &*window : nullptr, handle, source, target, between_blocks);
   }
   if (window) window->close();
   return ok;

@@ -14,6 +14,7 @@ namespace dosinst {
 
 class Dos;
 class Screen;
+class TempNames;
 
 inline constexpr size_t COPY_BLOCK = 4096;
 
@@ -22,7 +23,7 @@ inline constexpr size_t COPY_BLOCK = 4096;
 using BlockCheck = std::function<void()>;
 
 // `screen` null: no progress window. True on success.
-bool copy_file(Dos& dos, Screen* screen, const std::string& source, const std::string& target,
+bool copy_file(Dos& dos, TempNames& names, Screen* screen, const std::string& source, const std::string& target,
                const BlockCheck& between_blocks = {});
 
 }  // namespace dosinst

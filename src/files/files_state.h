@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/file_lock.h"
+#include "files/replacement.h"
 #include "files/text_file.h"
 
 namespace dosinst {
@@ -46,6 +47,7 @@ struct FilesState {
   std::array<std::unique_ptr<TextFile>, NUMBERED_FILES> numbered;
   HeldIniFile ini;
   StartupFileBuffer edit;
+  TempNames temp_names;
 };
 
 }  // namespace dosinst

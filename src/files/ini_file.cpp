@@ -136,12 +136,12 @@ std::string ini_read(Dos& dos, HeldIniFile& held, const std::string& file, const
   return search.value;
 }
 
-bool ini_write(Dos& dos, HeldIniFile& held, const std::string& file, const std::string& section,
+bool ini_write(Dos& dos, TempNames& names, HeldIniFile& held, const std::string& file, const std::string& section,
                const std::string& key, std::optional<int32_t> index, const std::string& value) {
   TextFile* f = hold(dos, held, file);
   if (!f) return false;
   f->rewind();
-  Replacement replacement(dos, file + ".INI", TempKind::ini);
+  Replacement replacement(dos, names, file + ".INI", TempKind::ini);
   uint16_t handle = 0;
   if (replacement.create(handle) != doserr::OK) {
     ini_release(held);

@@ -26,7 +26,7 @@ std::string ini_read(Dos& dos, HeldIniFile& held, const std::string& file, const
 // Sets the key in the section, creating key, section and file as needed.
 // False (and the INI file untouched) when the file cannot be opened or the
 // new file cannot be made or written in full.
-bool ini_write(Dos& dos, HeldIniFile& held, const std::string& file, const std::string& section,
+bool ini_write(Dos& dos, TempNames& names, HeldIniFile& held, const std::string& file, const std::string& section,
                const std::string& key, std::optional<int32_t> index, const std::string& value);
 
 void ini_release(HeldIniFile& held);

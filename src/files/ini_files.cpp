@@ -36,7 +36,7 @@ KeyArgs read_key_args(Run& run) {
 void write_key(Run& run, const KeyArgs& a, const std::string& value) {
   // Failures leave the INI file as it was; like every INI error they are
   // not reported to the script.
-  ini_write(run.machine.dos, run.files.ini, a.file, a.section, a.key, a.index, value);
+  ini_write(run.machine.dos, run.files.temp_names, run.files.ini, a.file, a.section, a.key, a.index, value);
 }
 
 }  // namespace

@@ -30,16 +30,23 @@ std::string_view last_component(std::string_view path) {
 
 bool unique_char(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
-std::string unique_part() {
-  static constexpr char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+std::mt19937_64 seeded_engine() {
   std::random_device random;
-  std::uniform_int_distribution<int> digit(0, 35);
-  std::string s;
-  for (int i = 0; i < UNIQUE_CHARS; ++i) s += DIGITS[digit(random)];
-  return s;
+  std::seed_seq seed{random(), random(), random(), random()};
+  return std::mt19937_64(seed);
 }
 
 }  // namespace
+
+TempNames::TempNames() : engine_(seeded_engine()) {}
+
+std::string TempNames::unique_part() {
+  static constexpr char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::uniform_int_distribution<int> digit(0, 35);
+  std::string s;
+  for (int i = 0; i < UNIQUE_CHARS; ++i) s += DIGITS[digit(engine_)];
+  return s;
+}
 
 bool is_temp_name(std::string_view dos_path, TempKind kind) {
   const std::string_view name = last_component(dos_path);
@@ -61,8 +68,8 @@ bool replacement_is_edit(std::string_view temp_dos_path) {
   return is_temp_name(temp_dos_path, TempKind::ini) || is_temp_name(temp_dos_path, TempKind::startup);
 }
 
-Replacement::Replacement(Dos& dos, std::string target, TempKind kind)
-    : dos_(dos), target_(std::move(target)), kind_(kind) {}
+Replacement::Replacement(Dos& dos, TempNames& names, std::string target, TempKind kind)
+    : dos_(dos), names_(names), target_(std::move(target)), kind_(kind) {}
 
 Replacement::~Replacement() {
   if (!temp_.empty() && !committed_) dos_.unlink(temp_);
@@ -78,7 +85,7 @@ int Replacement::create(uint16_t& handle) {
   const std::string dir = directory_of(target_);
   int rc = doserr::FILE_EXISTS;
   for (int i = 0; i < CREATE_TRIES && rc == doserr::FILE_EXISTS; ++i) {
-    const std::string name = dir + std::string(stem_of(kind_)) + unique_part() + std::string(TEMP_EXT);
+    const std::string name = dir + std::string(stem_of(kind_)) + names_.unique_part() + std::string(TEMP_EXT);
     uint16_t attr = 0;
     if (dos_.get_attr(name, attr) == doserr::OK) continue;  // taken: another run's, or left by one
     rc = dos_.create(name, dosattr::HIDDEN, handle);

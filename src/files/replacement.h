@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,21 @@ bool is_temp_name(std::string_view dos_path, TempKind kind);
 bool is_temp_name(std::string_view dos_path);
 bool replacement_is_edit(std::string_view temp_dos_path);
 
+// The source of the temporary names' unique parts, one per run: seeded
+// once from the host's random source, as seeding per name costs more than
+// writing a small file.
+class TempNames {
+ public:
+  TempNames();
+  std::string unique_part();
+
+ private:
+  std::mt19937_64 engine_;
+};
+
 class Replacement {
  public:
-  Replacement(Dos& dos, std::string target, TempKind kind);
+  Replacement(Dos& dos, TempNames& names, std::string target, TempKind kind);
   ~Replacement();  // removes the temporary file unless it was committed
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
@@ -50,6 +63,7 @@ class Replacement {
 
  private:
   Dos& dos_;
+  TempNames& names_;
   std::string target_;
   TempKind kind_;
   std::string temp_;  // empty until created

@@ -67,10 +67,10 @@ void load_startup_file(Dos& dos, StartupFileBuffer& edit, const std::string& nam
   while (!edit.bytes.empty() && edit.bytes.back() == 0x1A) edit.bytes.pop_back();
 }
 
-bool save_startup_file(Dos& dos, StartupFileBuffer& edit) {
+bool save_startup_file(Dos& dos, TempNames& names, StartupFileBuffer& edit) {
   if (!edit.modified) return true;
   if (edit.load_failed || edit.name.empty()) return false;
-  Replacement replacement(dos, edit.name, TempKind::startup);
+  Replacement replacement(dos, names, edit.name, TempKind::startup);
   if (!replacement.target_replaceable()) return false;
   uint16_t handle = 0;
   if (replacement.create(handle) != doserr::OK) return false;
@@ -106,7 +106,7 @@ void cmd_modopen(Run& run) {
 void cmd_modclose(Run& run) {
   run.interp.next_token();
   // Failures are not reported to the script; the old file stays whole.
-  save_startup_file(run.machine.dos, run.files.edit);
+  save_startup_file(run.machine.dos, run.files.temp_names, run.files.edit);
   run.files.edit.lock.reset();
 }
 

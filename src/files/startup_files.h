@@ -9,6 +9,7 @@ namespace dosinst {
 
 struct Run;
 class Dos;
+class TempNames;
 struct StartupFileBuffer;
 
 void cmd_modopen(Run& run);
@@ -32,6 +33,6 @@ void load_startup_file(Dos& dos, StartupFileBuffer& edit, const std::string& nam
 // then takes the old one's place (keeping its permission bits, owner and
 // DOS attributes), so a failed write leaves the old file whole. A read-only file is not written. True when the file now holds the
 // buffer (or nothing needed writing).
-bool save_startup_file(Dos& dos, StartupFileBuffer& edit);
+bool save_startup_file(Dos& dos, TempNames& names, StartupFileBuffer& edit);
 
 }  // namespace dosinst

@@ -20,6 +20,8 @@ void ConsoleEcho::put(uint8_t c) {
 }
 
 void ConsoleEcho::stop() {
+  // Called on every draw: once stopped, nothing is left to end or flush.
+  if (!active_) return;
   finish();
   out_.flush();
   active_ = false;

@@ -159,6 +159,7 @@ void check_write(Dos& dos, HeldIniFile& held, const Operation& op, const std::st
 }
 
 void one_operation(FuzzedDataProvider& in, Dos& dos, HeldIniFile& held) {
+  TempNames names;
   const fuzz::Sandbox& box = sandbox();
   const int kind = in.ConsumeIntegralInRange(0, 5);
   const Operation op = read_operation(in, names_in(box.get("T.INI")));
@@ -177,11 +178,11 @@ void one_operation(FuzzedDataProvider& in, Dos& dos, HeldIniFile& held) {
       const std::string current = ini_read(dos, held, op.file, op.section, op.key, op.index);
       if (!current.empty()) break;
       const std::string now = box.get(ini_name(op));
-      check_write(dos, held, op, now, ini_write(dos, held, op.file, op.section, op.key, op.index, op.value));
+      check_write(dos, held, op, now, ini_write(dos, names, held, op.file, op.section, op.key, op.index, op.value));
       break;
     }
     case 3: {
-      check_write(dos, held, op, before, ini_write(dos, held, op.file, op.section, op.key, op.index, op.value));
+      check_write(dos, held, op, before, ini_write(dos, names, held, op.file, op.section, op.key, op.index, op.value));
       break;
     }
     default: {
@@ -194,7 +195,7 @@ void one_operation(FuzzedDataProvider& in, Dos& dos, HeldIniFile& held) {
       f.error = f.op == DosOp::write ? doserr::DISK_FULL : doserr::ACCESS_DENIED;
       f.skip = in.ConsumeIntegralInRange(0, 3);
       dos.inject_fault(f);
-      const bool ok = ini_write(dos, held, op.file, op.section, op.key, op.index, op.value);
+      const bool ok = ini_write(dos, names, held, op.file, op.section, op.key, op.index, op.value);
       dos.clear_faults();
       // Opening the old file may have created it (empty) before the fault.
       check_write(dos, held, op, existed ? before : std::string(), ok);

@@ -98,6 +98,7 @@ bool alnum(const std::string& s) {
 }
 
 void check_save(Dos& dos, StartupFileBuffer& edit, FuzzedDataProvider& in) {
+  TempNames names;
   const fuzz::Sandbox& box = sandbox();
   const bool existed = box.exists("A.BAT");
   const std::string before = box.get("A.BAT");
@@ -111,7 +112,7 @@ void check_save(Dos& dos, StartupFileBuffer& edit, FuzzedDataProvider& in) {
     dos.inject_fault(f);
   }
   const bool was_modified = edit.modified;
-  const bool ok = save_startup_file(dos, edit);
+  const bool ok = save_startup_file(dos, names, edit);
   dos.clear_faults();
   require(!box.has_leftovers(), "a temporary file was left behind");
   const std::string after = box.get("A.BAT");

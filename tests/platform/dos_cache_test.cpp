@@ -11,6 +11,7 @@
 
 #include "dos_fixture.h"
 #include "files/file_copy.h"
+#include "files/replacement.h"
 
 namespace dosinst::test {
 namespace {
@@ -323,19 +324,20 @@ TEST(DosCache, HandlesLeftOpenAreWrittenWhenTheDosEnds) {
 
 TEST(DosCache, ACopyWhoseDataCannotReachTheDiskFailsAndLeavesNoTarget) {
   const std::string source = pattern(300000, 4);
+  TempNames names;
   for (int skip : {0, 2, 4}) {  // the first, a middle and the last block of the copy
     DosFixture f;
     f.c.write("SRC.DAT", source);
     // The copy's data go into its temporary file ("$CP....TMP").
     f.dos->inject_fault({DosOp::disk_write, "$CP", doserr::DISK_FULL, skip, -1});
-    EXPECT_FALSE(copy_file(*f.dos, nullptr, "C:\\SRC.DAT", "C:\\DST.DAT")) << skip;
+    EXPECT_FALSE(copy_file(*f.dos, names, nullptr, "C:\\SRC.DAT", "C:\\DST.DAT")) << skip;
     EXPECT_FALSE(f.c.exists("DST.DAT")) << skip;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.c.path()), {}), 1) << "a temporary file was left";
     EXPECT_EQ(f.c.read("SRC.DAT"), source) << skip;
   }
   DosFixture f;
   f.c.write("SRC.DAT", source);
-  EXPECT_TRUE(copy_file(*f.dos, nullptr, "C:\\SRC.DAT", "C:\\DST.DAT"));
+  EXPECT_TRUE(copy_file(*f.dos, names, nullptr, "C:\\SRC.DAT", "C:\\DST.DAT"));
   EXPECT_EQ(f.c.read("DST.DAT"), source);
 }
 

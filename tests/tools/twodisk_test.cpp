@@ -70,7 +70,7 @@ TEST_F(TwoDisks, WithoutTheSecondDiskTheInstallerKeepsAsking) {
 TEST_F(TwoDisks, AKeyScriptDiskThatTheSetLacksIsASetUpError) {
   const test::RunResult r = test::run_dosinst(args(), "disk A 3");
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("--keys: line 1: disk A: 3: drive A: has 2 disk(s)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("key script line 1: disk A: 3: drive A: has 2 disk(s)"), std::string::npos) << r.err;
 }
 
 TEST_F(TwoDisks, CtrlF4ChangesTheDiskInATerminal) {
