@@ -180,6 +180,10 @@ struct Dos::Impl {
   void open_roots();
   int root_of(int drive) const;  // the drive folder's descriptor, or -1
   int resolve(const DosPath& p, HostEntry& out, Follow follow = Follow::last) const;
+  // The start of a call that changes one named entry (not a root), a link
+  // itself rather than what it leads to: cached writes settled, the path
+  // parsed, the drive ready for changes, the entry resolved.
+  int resolve_entry_to_change(const std::string& path, DosPath& p, HostEntry& out);
   int walk_down(const DosPath& p, HostEntry& out, Follow follow) const;
   bool read_only_folder(const struct stat& st) const;
   bool read_only_path(const std::string& host) const;

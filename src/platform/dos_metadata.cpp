@@ -34,13 +34,9 @@ int Dos::host_metadata(const std::string& path, HostMetadata& out) const {
 // the entry the walk opened (through its descriptor), never on a link.
 int Dos::set_host_metadata(const std::string& path, const HostMetadata& m) {
   Impl& d = *impl_;
-  d.settle();
   DosPath p;
-  if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
-  if (p.parts.empty()) return doserr::ACCESS_DENIED;
-  if (int rc = d.check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
   HostEntry e;
-  if (int rc = d.resolve(p, e, Follow::entry); rc != doserr::OK) return rc;
+  if (int rc = d.resolve_entry_to_change(path, p, e); rc != doserr::OK) return rc;
   if (!e.exists) return doserr::FILE_NOT_FOUND;
   if (e.link) return doserr::ACCESS_DENIED;
   if (e.in_read_only) return d.read_only_error(0);

@@ -54,13 +54,9 @@ void Dos::Impl::clear_attributes(int dir, const std::string& name, const DosPath
 
 int Dos::remove_tree(const std::string& path) {
   Impl& d = *impl_;
-  d.settle();
   DosPath p;
-  if (int rc = d.parse(path, p); rc != doserr::OK) return rc;
-  if (p.parts.empty()) return doserr::ACCESS_DENIED;
-  if (int rc = d.check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
   HostEntry top;
-  if (int rc = d.resolve(p, top, Follow::entry); rc != doserr::OK) return rc;
+  if (int rc = d.resolve_entry_to_change(path, p, top); rc != doserr::OK) return rc;
   if (!top.exists) return doserr::PATH_NOT_FOUND;
   if (top.in_read_only) return d.read_only_error(0);
   if (top.link) {

@@ -294,6 +294,14 @@ int HostEntry::Node::get() const {
   return fd_.get();
 }
 
+int Dos::Impl::resolve_entry_to_change(const std::string& path, DosPath& p, HostEntry& out) {
+  settle();
+  if (int rc = parse(path, p); rc != doserr::OK) return rc;
+  if (p.parts.empty()) return doserr::ACCESS_DENIED;
+  if (int rc = check_drive(p.drive, true, 0); rc != doserr::OK) return rc;
+  return resolve(p, out, Follow::entry);
+}
+
 int Dos::Impl::resolve(const DosPath& p, HostEntry& out, Follow follow) const {
   const int rc = walk_down(p, out, follow);
   // The place of a read-only mapping's folder is protected by its path too,
